@@ -1,0 +1,51 @@
+// The socket stand-in's table: one entry per open socket, its descriptor and its
+// asynchronous-select state. Internal to platform/net.
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "platform/net/sockets.h"
+
+namespace plat::net {
+
+struct SocketEntry {
+  int fd = -1;
+  int family = 0, type = 0;
+  bool listening = false;
+  bool connecting = false;  // a non-blocking connect under way
+  bool connected = false;
+  // Asynchronous select: where the events go and which may be posted next.
+  HWND window = nullptr;
+  UINT message = 0;
+  long events = 0;
+  DWORD thread = 0;        // the window's thread: only its pump looks at the socket
+  bool readArmed = true;   // a recv has been made since the last FD_READ
+  int readAbove = 0;       // FD_READ waits for more than this many queued bytes: what a
+                           // peek left behind is not offered again
+  bool writeArmed = false;
+  bool acceptArmed = true;
+  bool hungUp = false;     // the peer has closed or reset
+  bool endSeen = false;    // recv returned 0 or a reset
+  int endError = 0;
+  bool closePosted = false;
+};
+
+struct SocketTable {
+  std::mutex lock;
+  std::vector<std::unique_ptr<SocketEntry>> slots;  // socket value = slot + 1
+  size_t cursor = 0;  // where the search for a free slot starts: values are not reused at once
+  int startCount = 0;
+  std::atomic<int> selecting{0};  // sockets in asynchronous-select mode
+};
+
+SocketTable& socketTable();
+// Under the table's lock; null for a value that is not an open socket.
+SocketEntry* findSocket(SOCKET s);
+
+// The message-pump step: posts the events of the calling thread's selecting sockets.
+void pollSelectingSockets();
+
+}  // namespace plat::net
