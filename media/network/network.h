@@ -22,12 +22,12 @@ constexpr uint32_t NetworkSendQueueMax = 64u * 1024 * 1024;
 constexpr uint32_t NetworkRecvQueueMax = 64u * 1024 * 1024;
 // The most bytes one receive takes from a socket before it leaves the rest to the next
 // pump pass, so that a fast peer cannot hold a frame up.
-constexpr uint32_t NetworkRecvPassMax = 4u * 1024 * 1024;
+constexpr uint32_t NetworkRecvPassMax = 1u * 1024 * 1024;
 // The most bytes of received messages all handles together hold unread, and the most one
 // pump pass takes from all sockets together: however many connections there are, their
 // memory stays bounded and a pass stays short.
 constexpr uint32_t NetworkRecvTotalMax = 256u * 1024 * 1024;
-constexpr uint32_t NetworkPassTotalMax = 8u * 1024 * 1024;
+constexpr uint32_t NetworkPassTotalMax = 2u * 1024 * 1024;
 constexpr int NetworkHandleMax = 8192;
 
 // Socket start-up, the network window and the "Network" handle type; 0, or -1 when the

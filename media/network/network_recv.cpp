@@ -109,7 +109,7 @@ int receiveInto(NetworkHandleRecord* r, uint32_t want) {
 }
 
 // The most of a body one read takes, so that a pass keeps to its share.
-constexpr uint32_t kBodyStep = 1u << 20;
+constexpr uint32_t kBodyStep = 256u * 1024;
 
 // Receives the rest of the current body into the ring, a step at a time: the count, or -1.
 int receiveBody(NetworkHandleRecord* r) {
