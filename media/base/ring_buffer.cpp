@@ -51,7 +51,8 @@ int piecesOf(const unsigned char* block, int blockSize, int from, int size, Ring
 }
 
 int refuseGrowth(int64_t size) {
-  LogFormatUtf16(u"リングバッファの再確保に失敗しました(確保しようとしたサイズ %lld byte)", static_cast<long long>(size));
+  LogFormatUtf16(u"リングバッファの再確保に失敗しました(確保しようとしたサイズ %lld byte)",
+                 static_cast<long long>(size));
   return -1;
 }
 

@@ -21,8 +21,8 @@ struct RingBuffer {
   int End;                    // write offset
   int DataLength;             // bytes held, in every block
   int BufferSize;
-  RingBlock* Older;           // blocks grown out of, oldest first: read before DataBuffer
-  int OlderLength;            // bytes held in them
+  RingBlock* Older;  // blocks grown out of, oldest first: read before DataBuffer
+  int OlderLength;   // bytes held in them
 };
 
 // The most held bytes a growth copies into a new block; past it they stay where they are.
