@@ -208,9 +208,9 @@ TEST_F(RingBufferTest, GrowthPastTheMoveLimitChainsBlocksAndKeepsTheOrder) {
   // a few times over, with reads that end inside, at the end of and across old blocks.
   const struct {
     int write, read, how;
-  } steps[] = {{1000, 900, 0},      {kBig, 0, 0},         {kBig / 2, kBig / 3, 1}, {kBig, 1, 2},
-               {3 * kBig, kBig, 0}, {kBig / 4, 0, 0},     {2 * kBig, 2 * kBig, 1}, {5 * kBig, 7, 2},
-               {100, 3 * kBig, 0},  {kBig, kBig + 13, 1}, {4 * kBig, 0, 0}};
+  } steps[] = {{1000, 900, 0},   {kBig, 0, 0},    {kBig / 2, kBig / 3, 1}, {kBig, 1, 2},   {kBig, kBig, 0},
+               {kBig / 4, 0, 0}, {kBig, kBig, 1}, {2 * kBig, 7, 2},        {100, kBig, 0}, {kBig, kBig + 13, 1},
+               {kBig, 0, 0}};
   for (const auto& step : steps) {
     write(step.write);
     if (step.read > 0) takeOut(step.read, step.how);

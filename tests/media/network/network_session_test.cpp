@@ -138,22 +138,29 @@ TEST_F(LifeTest, AReplyToAHalfClosedPeerGoesOutWholeBeforeTheHandleIsDeleted) {
   const std::string reply = pattern(8000000, 6);
   for (End after : {End::halfClose, End::reset}) {
     SCOPED_TRACE(after == End::reset ? "reset while the reply is queued" : "the peer reads the reply");
+    const bool reset = after == End::reset;
+    const uint32_t size = static_cast<uint32_t>(reply.size());
     int fd, h;
-    ASSERT_TRUE(acceptOne(port, &fd, &h, 32 * 1024));
+    ASSERT_TRUE(acceptOne(port, &fd, &h, reset ? 32 * 1024 : 0));
     write(fd, frame("request"));
     ASSERT_TRUE(pumpUntil([&] { return messagesWaiting(h) == 1; }));
     end(fd, End::halfClose);
     ASSERT_TRUE(pumpUntil([&] { return connected(h) == 0; }));
     EXPECT_EQ(take(h), "request");
-    ASSERT_EQ(SendNetworkMessage(h, reply.data(), static_cast<uint32_t>(reply.size())), 0);
+    ASSERT_EQ(SendNetworkMessage(h, reply.data(), size), 0);
     pumpPasses(20);
+    // The sockets take a few MB while the peer reads nothing: the rest is still queued.
     ASSERT_FALSE(gone(h)) << "the handle went with its reply queued";
-    if (after == End::reset) {
+    ASSERT_GT(record(h)->SendBuffer.DataLength, 0);
+    if (reset) {
       end(fd, End::reset);
       EXPECT_TRUE(pumpUntil([&] { return gone(h); }));
       continue;
     }
-    EXPECT_TRUE(read(fd, reply.size() + 4) == frame(reply));
+    std::string prefix(4, '\0');
+    std::memcpy(prefix.data(), &size, 4);
+    EXPECT_EQ(read(fd, 4), prefix);
+    EXPECT_TRUE(read(fd, size) == reply);
     EXPECT_TRUE(pumpUntil([&] { return gone(h); }));
     EXPECT_EQ(read(fd, 1), "");  // then the end of the stream
     end(fd, End::close);
