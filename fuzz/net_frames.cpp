@@ -63,8 +63,9 @@ void check(bool ok) {
 
 void checkRings(int handle) {
   if (NetworkHandleRecord* r = NetworkRecord(handle)) {
-    check(r->RecvBuffer.DataLength <= r->RecvBuffer.BufferSize);
-    check(r->MessageSizes.DataLength <= r->MessageSizes.BufferSize);
+    // The newest block holds what the older ones do not.
+    check(r->RecvBuffer.DataLength - r->RecvBuffer.OlderLength <= r->RecvBuffer.BufferSize);
+    check(r->MessageSizes.DataLength - r->MessageSizes.OlderLength <= r->MessageSizes.BufferSize);
   }
 }
 
@@ -93,6 +94,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     close(ends[0]);
     return 0;
   }
+  // Each input is received in a pump pass of its own, with that pass's budget.
+  ProcessNetworkEvents(1);
   Reference reference;
   std::string got;
   for (size_t at = 0, k = 0; at < streamSize; ++k) {

@@ -14,14 +14,20 @@ constexpr uint32_t NetworkMessageMax = 16u * 1024 * 1024;
 // The most bytes a handle's send queue holds (message bodies and their 4-byte lengths):
 // a peer that stops reading makes SendNetworkMessage answer -1 rather than grow it.
 constexpr uint32_t NetworkSendQueueMax = 64u * 1024 * 1024;
-// The most bytes of received messages a handle holds unread (complete ones and the one
-// under way). Past it nothing more is read from the socket until the program reads
+// The most bytes of received messages a handle holds unread (the bodies of the complete
+// ones and of the one under way, and 4 bytes for each complete one, so that empty messages
+// fill it too). Past it nothing more is read from the socket until the program reads
 // messages, so a peer that sends faster than the game reads is held back by the
 // transport instead of growing the handle's memory.
 constexpr uint32_t NetworkRecvQueueMax = 64u * 1024 * 1024;
 // The most bytes one receive takes from a socket before it leaves the rest to the next
 // pump pass, so that a fast peer cannot hold a frame up.
-constexpr uint32_t NetworkRecvPassMax = 4u * 1024 * 1024;
+constexpr uint32_t NetworkRecvPassMax = 1u * 1024 * 1024;
+// The most bytes of received messages all handles together hold unread, and the most one
+// pump pass takes from all sockets together: however many connections there are, their
+// memory stays bounded and a pass stays short.
+constexpr uint32_t NetworkRecvTotalMax = 256u * 1024 * 1024;
+constexpr uint32_t NetworkPassTotalMax = 2u * 1024 * 1024;
 constexpr int NetworkHandleMax = 8192;
 
 // Socket start-up, the network window and the "Network" handle type; 0, or -1 when the

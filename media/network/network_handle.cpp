@@ -31,23 +31,33 @@ NetworkHandleRecord* recordOfSocket(uintptr_t socket) {
 }
 
 // The pump deletes handles in error at once, and closed ones once their complete
-// messages have been read (with auto-delete on).
+// messages have been read and what they queued to send has gone to the socket (with
+// auto-delete on): a peer that only half-closed still gets the reply it waits for.
 int keepOnSweep(HandleEntryHeader* header) {
   auto* r = reinterpret_cast<NetworkHandleRecord*>(header);
   if (!r->IsValid || header->ASyncLoadCount != 0) return 1;
   if (r->ErrorFlag) return 0;
   bool closed = !r->ConnectedFlag && !r->ConnectingFlag && r->ClosingFlag && r->AutoDeleteFlag;
-  return closed && r->MessageSizes.DataLength == 0 ? 0 : 1;
+  bool done = r->MessageSizes.DataLength == 0 && r->SendSizes.DataLength == 0 && !r->SendInMessage;
+  return closed && done ? 0 : 1;
 }
 
-// Events refused while a receive or send ran elsewhere are served now.
+// Events refused while a receive or send ran elsewhere, receives left to the next pass,
+// and handles held at a cap that now has room are served. Each pass starts at another
+// handle, so that when a budget runs short it is not always the same ones that wait.
 void servePending() {
   HandleTypeManager& m = HandleManageArray[HANDLETYPE_NETWORK];
   if (m.Num == 0) return;
-  for (int i = m.AreaMin; i <= m.AreaMax; ++i) {
-    auto* r = reinterpret_cast<NetworkHandleRecord*>(m.Handle[i]);
+  const int span = m.AreaMax - m.AreaMin + 1;
+  const int first = static_cast<int>(Network.PumpPass % static_cast<uint64_t>(span));
+  for (int k = 0; k < span; ++k) {
+    auto* r = reinterpret_cast<NetworkHandleRecord*>(m.Handle[m.AreaMin + (first + k) % span]);
     if (!r) continue;
     int handle = r->HandleInfo.Handle;
+    if (r->RecvHeld && NetworkRecvRoom(r)) {
+      r->RecvHeld = 0;
+      r->RecvPending = 1;
+    }
     if (r->RecvPending && !Network.RecvRunning) {
       r->RecvPending = 0;
       RecvSocket(handle);
@@ -170,6 +180,8 @@ int ProcessNetworkMessage(plat::win::HWND, plat::win::UINT, plat::win::WPARAM wP
     case plat::net::FD_CLOSE:
       r->ConnectedFlag = 0;
       r->ClosingFlag = 1;
+      // A reset takes the connection both ways: nothing queued can reach the peer now.
+      if (error != 0) NetworkDropSends(r);
       break;
     default: break;
   }
@@ -184,7 +196,10 @@ int ProcessNetworkEvents(int deleteClosedFlag) {
   if (Network.Dispatching) return 0;
   if (deleteClosedFlag) {
     ++Network.PumpPass;
+    Network.PassTaken = 0;
     SubAllHandle(HANDLETYPE_NETWORK, keepOnSweep);
+    // Handles that the last pass's budget left waiting go first.
+    servePending();
   }
   // The window's waiting messages, then the sockets' new events straight to the window
   // procedure, without a round trip through the queue.

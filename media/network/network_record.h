@@ -5,6 +5,7 @@
 
 #include "media/base/handle.h"
 #include "media/base/ring_buffer.h"
+#include "media/network/network.h"
 #include "platform/win/win_window.h"
 
 namespace ZaDod {
@@ -59,6 +60,8 @@ struct NetworkHandleRecord {
   uint64_t RecvPassTaken;
   // A send failed for good: the connection is closed and sends answer -1.
   int SendFailed;
+  // What this handle adds to NetworkState::RecvUnread.
+  uint64_t RecvCounted;
 };
 
 struct NetworkState {
@@ -73,9 +76,30 @@ struct NetworkState {
   int AcceptFailing;  // the last accept failed; the next failure is not logged again
   int Dispatching;    // the pump is handing a socket event to its handle
   uint64_t PumpPass;  // counts the pump's passes, for each handle's share of a pass
+  uint64_t PassTaken;   // bytes taken from all sockets in that pass
+  uint64_t RecvUnread;  // received bytes all handles hold unread, as each counts them
 };
 
 extern NetworkState Network;
+
+// The receive caps in force: those of network.h. Tests lower them, so that a flood that
+// meets them stays small.
+struct NetworkCaps {
+  uint64_t RecvQueueMax = NetworkRecvQueueMax;
+  uint64_t RecvPassMax = NetworkRecvPassMax;
+  uint64_t RecvTotalMax = NetworkRecvTotalMax;
+  uint64_t PassTotalMax = NetworkPassTotalMax;
+};
+extern NetworkCaps NetworkLimits;
+
+// Whether the handle may take more from its socket: it and all handles together are
+// below their caps of unread bytes.
+bool NetworkRecvRoom(const NetworkHandleRecord* r);
+// Takes a handle that goes out of the count of unread bytes.
+void NetworkForgetUnread(NetworkHandleRecord* r);
+// Drops what is queued to send: nothing more can go (the peer reset, or a send failed
+// for good); later sends answer -1.
+void NetworkDropSends(NetworkHandleRecord* r);
 
 // The record of a usable TCP handle (decodes, not being loaded, not UDP), or null.
 NetworkHandleRecord* NetworkRecord(int handle);

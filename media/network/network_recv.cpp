@@ -9,7 +9,21 @@
 
 namespace ZaDod {
 
+NetworkCaps NetworkLimits;
+
 namespace {
+
+// What a handle holds unread: bodies in the ring, and 4 bytes for each complete message.
+uint64_t unreadOf(const NetworkHandleRecord* r) {
+  return uint64_t(r->RecvBuffer.DataLength) + uint64_t(r->MessageSizes.DataLength);
+}
+
+// Brings the handle's share of the process's unread bytes up to date.
+void countUnread(NetworkHandleRecord* r) {
+  const uint64_t now = unreadOf(r);
+  Network.RecvUnread = Network.RecvUnread - r->RecvCounted + now;
+  r->RecvCounted = now;
+}
 
 // A message the ring cannot take (too long, or no memory) puts the handle in error and
 // nothing more is taken from the socket: the pump closes it.
@@ -95,7 +109,7 @@ int receiveInto(NetworkHandleRecord* r, uint32_t want) {
 }
 
 // The most of a body one read takes, so that a pass keeps to its share.
-constexpr uint32_t kBodyStep = 1u << 20;
+constexpr uint32_t kBodyStep = 256u * 1024;
 
 // Receives the rest of the current body into the ring, a step at a time: the count, or -1.
 int receiveBody(NetworkHandleRecord* r) {
@@ -153,6 +167,15 @@ int receiveAll(NetworkHandleRecord* r, char* into, uint32_t size) {
 
 }  // namespace
 
+bool NetworkRecvRoom(const NetworkHandleRecord* r) {
+  return unreadOf(r) < NetworkLimits.RecvQueueMax && Network.RecvUnread < NetworkLimits.RecvTotalMax;
+}
+
+void NetworkForgetUnread(NetworkHandleRecord* r) {
+  Network.RecvUnread -= r->RecvCounted;
+  r->RecvCounted = 0;
+}
+
 int RecvSocket(int handle) {
   if (!Network.Started) return -1;
   NetworkLock lock(__LINE__);
@@ -166,6 +189,7 @@ int ReceiveOn(NetworkHandleRecord* r) {
   // Bytes came after a body left in the socket, or the peer is gone: the body is taken
   // into the ring first, so that what follows is received and a close is seen.
   if (r->RecvBodyInSocket > 0 && takeBodyInSocket(r) != 0) result = -1;
+  countUnread(r);
   // What this pump pass took from the handle's socket, over every receive it made.
   if (r->RecvPass != Network.PumpPass) {
     r->RecvPass = Network.PumpPass;
@@ -173,13 +197,14 @@ int ReceiveOn(NetworkHandleRecord* r) {
   }
   while (result == 0 && r->LengthPrefixFlag) {
     r->RecvPending = 0;
-    // A full queue leaves the bytes in the socket, where they hold the peer back; a
-    // pass that took its share leaves the rest to the next pump pass.
-    if (r->RecvBuffer.DataLength >= static_cast<int>(NetworkRecvQueueMax)) {
+    // A full queue (the handle's, or all handles') leaves the bytes in the socket, where
+    // they hold the peer back; a pass that took its share, or the whole pass's, leaves
+    // the rest to the next pump pass.
+    if (!NetworkRecvRoom(r)) {
       r->RecvHeld = 1;
       break;
     }
-    if (r->RecvPassTaken >= NetworkRecvPassMax) {
+    if (r->RecvPassTaken >= NetworkLimits.RecvPassMax || Network.PassTaken >= NetworkLimits.PassTotalMax) {
       r->RecvPending = 1;
       break;
     }
@@ -192,6 +217,7 @@ int ReceiveOn(NetworkHandleRecord* r) {
     int got;
     if (r->RecvInMessage && r->RecvRemain >= kReadChunk && bodyWaits(r)) {
       leaveBodyInSocket(r);
+      countUnread(r);
       break;
     }
     if (r->RecvInMessage && r->RecvRemain >= kReadChunk) {
@@ -202,13 +228,12 @@ int ReceiveOn(NetworkHandleRecord* r) {
       const int ask = !r->RecvInMessage && r->RecvPrefixOnly ? 4 - r->RecvPrefixHave : static_cast<int>(kReadChunk);
       got = WinAPI.recvFunc(r->Socket, reinterpret_cast<char*>(chunk), ask, 0);
       full = got == ask;
-      if (got > 0 && takeBytes(r, chunk, static_cast<uint32_t>(got)) != 0) {
-        result = -1;
-        break;
-      }
+      if (got > 0 && takeBytes(r, chunk, static_cast<uint32_t>(got)) != 0) result = -1;
     }
-    if (got <= 0) break;
+    countUnread(r);
+    if (got <= 0 || result != 0) break;
     r->RecvPassTaken += static_cast<uint64_t>(got);
+    Network.PassTaken += static_cast<uint64_t>(got);
     r = TransferPumpStep(r);
     if (!r) break;
     if (!full && !r->RecvPending) break;
@@ -251,16 +276,15 @@ int ReadNetworkMessage(int handle, void* buffer, uint32_t bufferSize) {
     if (receiveAll(r, static_cast<char*>(buffer) + inRing, inSocket) != 0) {
       // The connection failed under the message: it goes with the handle.
       r->ErrorFlag = 1;
+      countUnread(r);
       return -1;
     }
   }
   RingBufferRead(&r->MessageSizes, &size, 4, 0);
   r->RecvCompleteSize -= size;
-  // Room again below the cap: the next pump pass receives what the socket holds.
-  if (r->RecvHeld && r->RecvBuffer.DataLength < static_cast<int>(NetworkRecvQueueMax)) {
-    r->RecvHeld = 0;
-    r->RecvPending = 1;
-  }
+  // Once there is room again below the caps, the next pump pass receives what the
+  // socket holds.
+  countUnread(r);
   return static_cast<int>(size);
 }
 

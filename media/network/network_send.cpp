@@ -18,23 +18,19 @@ constexpr uint32_t kShortSend = 256;
 // close would close it. Its received messages stay to be read; later sends answer -1.
 void dropConnection(NetworkHandleRecord* r) {
   NetworkLog(u"sendに失敗しました");
-  r->SendFailed = 1;
   r->ConnectedFlag = 0;
   r->ClosingFlag = 1;
-  r->SendInMessage = 0;
-  r->SendRemain = 0;
-  r->SendPrefixRemain = 0;
-  RingBufferTerminate(&r->SendBuffer);
-  RingBufferTerminate(&r->SendSizes);
+  NetworkDropSends(r);
 }
 
 // Sends what the current message still owes in one gathered call: the rest of its prefix
-// (the message's size, `size`) and `body` bytes from `from`, or from the send ring's read
-// offset (wrapping once) when `from` is null. The bytes sent, 0 when none went.
+// (the message's size, `size`) and `body` bytes from `from`, or from the front of the send
+// ring when `from` is null. The bytes sent, 0 when none went.
 uint32_t sendGathered(NetworkHandleRecord* r, uint32_t size, int prefixOwed, const void* from, uint32_t body) {
   const char prefix[4] = {static_cast<char>(size), static_cast<char>(size >> 8), static_cast<char>(size >> 16),
                           static_cast<char>(size >> 24)};
-  plat::net::WSABUF pieces[3];
+  // The prefix, and a body from the ring in at most six pieces (WSASend takes eight).
+  plat::net::WSABUF pieces[7];
   plat::win::DWORD count = 0;
   // A short message goes whole from one buffer: a plain send costs less than a gathered one.
   char whole[4 + kShortSend];
@@ -50,12 +46,10 @@ uint32_t sendGathered(NetworkHandleRecord* r, uint32_t size, int prefixOwed, con
   if (from && body > 0) {
     pieces[count++] = {body, static_cast<char*>(const_cast<void*>(from))};
   } else if (body > 0) {
-    RingBuffer& ring = r->SendBuffer;
-    if (ring.Start >= ring.BufferSize) ring.Start = 0;
-    uint32_t first = static_cast<uint32_t>(ring.BufferSize - ring.Start);
-    if (first > body) first = body;
-    pieces[count++] = {first, reinterpret_cast<char*>(ring.DataBuffer + ring.Start)};
-    if (first < body) pieces[count++] = {body - first, reinterpret_cast<char*>(ring.DataBuffer)};
+    RingPiece held[6];
+    const int n = RingBufferPieces(&r->SendBuffer, body, held, 6);
+    for (int i = 0; i < n; ++i)
+      pieces[count++] = {held[i].Size, reinterpret_cast<char*>(const_cast<unsigned char*>(held[i].Data))};
   }
   plat::win::DWORD sent = 0;
   if (count == 0) return 0;
@@ -75,10 +69,7 @@ uint32_t sendOwed(NetworkHandleRecord* r) {
   const uint32_t prefixSent = sent < static_cast<uint32_t>(owed) ? sent : static_cast<uint32_t>(owed);
   r->SendPrefixRemain -= static_cast<int>(prefixSent);
   const uint32_t body = sent - prefixSent;
-  RingBuffer& ring = r->SendBuffer;
-  const uint32_t first = static_cast<uint32_t>(ring.BufferSize - ring.Start);
-  ring.Start = body > first ? static_cast<int>(body - first) : ring.Start + static_cast<int>(body);
-  ring.DataLength -= static_cast<int>(body);
+  RingBufferSkip(&r->SendBuffer, static_cast<int>(body));
   r->SendRemain -= body;
   return sent;
 }
@@ -113,6 +104,15 @@ void sendWhileTaken(NetworkHandleRecord* r, int64_t sent) {
 }
 
 }  // namespace
+
+void NetworkDropSends(NetworkHandleRecord* r) {
+  r->SendFailed = 1;
+  r->SendInMessage = 0;
+  r->SendRemain = 0;
+  r->SendPrefixRemain = 0;
+  RingBufferTerminate(&r->SendBuffer);
+  RingBufferTerminate(&r->SendSizes);
+}
 
 int SendSocket(int handle) {
   if (!Network.Started) return -1;

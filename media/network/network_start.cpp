@@ -29,6 +29,7 @@ int closeOnDelete(HandleEntryHeader* header) {
     WinAPI.closesocketFunc(r->Socket);
   }
   r->Socket = net::INVALID_SOCKET;
+  NetworkForgetUnread(r);
   RingBufferTerminate(&r->RecvBuffer);
   RingBufferTerminate(&r->SendBuffer);
   RingBufferTerminate(&r->MessageSizes);

@@ -52,11 +52,15 @@ void eventsOf(SocketEntry& e, SOCKET s, const sys::Readiness& seen, std::vector<
     post(FD_CONNECT, error);
     if (error != 0) return;
   }
-  if (!e.connected || e.closePosted) return;
-  if (e.writeArmed && seen.writable) {
+  if (!e.connected) return;
+  // A peer that closed only its sending side still takes bytes: a send that would have
+  // blocked is resumed after the close as before it. A reset or a hang-up reported on
+  // the way wakes the sender too, whose send then meets it.
+  if (e.writeArmed && (seen.writable || (e.closePosted && (seen.failed || seen.hangUp)))) {
     e.writeArmed = false;
     post(FD_WRITE, 0);
   }
+  if (e.closePosted) return;
   auto close = [&](int error) {
     e.closePosted = true;
     post(FD_CLOSE, error);
@@ -181,7 +185,8 @@ int WSAAsyncSelect(SOCKET s, HWND window, UINT message, long events) {
 
 int rewatch(SocketEntry& e, SOCKET s) {
   SocketTable& t = socketTable();
-  const bool wanted = e.window && !e.closePosted;
+  // After the close only a send that would have blocked needs a look.
+  const bool wanted = e.window && (!e.closePosted || e.writeArmed);
   WatchSet* set = nullptr;
   if (wanted) {
     set = watchSetOf(t, e.thread);
@@ -195,14 +200,16 @@ int rewatch(SocketEntry& e, SOCKET s) {
   if (e.watchSet != -1 && (!set || set->fd != e.watchSet)) unwatch(e);
   if (!set) return 0;
   const bool write = e.connecting || e.writeArmed;
+  const bool read = !e.closePosted;
   if (e.watchSet == -1) {
-    if (sys::watchSocket(set->fd, e.fd, sys::WatchChange::add, write, s) != 0) return -1;
+    if (sys::watchSocket(set->fd, e.fd, sys::WatchChange::add, write, s, read) != 0) return -1;
     ++set->count;
     e.watchSet = set->fd;
-  } else if (write != e.watchWrite) {
-    if (sys::watchSocket(set->fd, e.fd, sys::WatchChange::modify, write, s) != 0) return -1;
+  } else if (write != e.watchWrite || read != e.watchRead) {
+    if (sys::watchSocket(set->fd, e.fd, sys::WatchChange::modify, write, s, read) != 0) return -1;
   }
   e.watchWrite = write;
+  e.watchRead = read;
   return 0;
 }
 

@@ -36,7 +36,9 @@ int pendingError(int fd);             // the socket's error as a WSA code (taken
 // number registered.
 enum class WatchChange { add, modify, remove };
 int watchCreate();  // the set's descriptor, close-on-exec; -1 with the error set
-int watchSocket(int set, int fd, WatchChange change, bool write, uint64_t key);  // reading always
+// Waits for reading unless `read` is false (a socket whose close was reported waits only
+// for room to write), and for writing with `write`.
+int watchSocket(int set, int fd, WatchChange change, bool write, uint64_t key, bool read = true);
 struct Readiness {
   uint64_t key;
   bool readable, writable, hangUp, failed;

@@ -42,6 +42,7 @@ struct SocketEntry {
   // waits there for writing too.
   int watchSet = -1;
   bool watchWrite = false;
+  bool watchRead = false;
 };
 
 // The readiness set of one pump thread and how many sockets are in it.

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <deque>
 #include <vector>
@@ -152,6 +154,82 @@ TEST_F(RingBufferTest, EveryEdgeOfTheRingAgreesWithAPlainQueue) {
       }
     }
   }
+}
+
+// A ring that holds more than a growth may move leaves those bytes in their block and
+// goes on in a new one. Against a plain queue, through growths that copy and growths
+// that chain, with the held bytes wrapping in old and new blocks: every growth moves at
+// most RingBufferMoveMax bytes, and peeks, reads, pieces and skips across the blocks give
+// the bytes in order; a ring read out holds one block again.
+TEST_F(RingBufferTest, GrowthPastTheMoveLimitChainsBlocksAndKeepsTheOrder) {
+  // The queue: every byte written, and how many have been taken out.
+  std::vector<unsigned char> written;
+  size_t head = 0;
+  int chained = 0;
+  auto held = [&] { return static_cast<int>(written.size() - head); };
+  auto write = [&](int size) {
+    const size_t at = written.size();
+    written.resize(at + static_cast<size_t>(size));
+    for (size_t i = at; i < written.size(); ++i) written[i] = static_cast<unsigned char>(i * 7 + i / 251);
+    const uint64_t moved = RingBufferMovedBytes();
+    ASSERT_EQ(RingBufferReserve(&ring, static_cast<uint32_t>(size)), 0);
+    EXPECT_LE(RingBufferMovedBytes() - moved, uint64_t{RingBufferMoveMax});
+    NetworkRingPut(&ring, written.data() + at, static_cast<uint32_t>(size));
+    chained += ring.Older != nullptr;
+  };
+  auto front = [&](int size) {
+    return std::vector<unsigned char>(written.begin() + static_cast<std::ptrdiff_t>(head),
+                                      written.begin() + static_cast<std::ptrdiff_t>(head) + size);
+  };
+  auto takeOut = [&](int size, int how) {
+    SCOPED_TRACE(testing::Message() << "take " << size << " by " << how);
+    ASSERT_LE(size, held());
+    if (how == 0) {
+      EXPECT_EQ(take(&ring, size, 1), front(size));
+      EXPECT_EQ(take(&ring, size), front(size));
+    } else if (how == 1) {
+      RingPiece pieces[8];
+      const int n = RingBufferPieces(&ring, static_cast<uint32_t>(size), pieces, 8);
+      std::vector<unsigned char> joined;
+      for (int i = 0; i < n; ++i) joined.insert(joined.end(), pieces[i].Data, pieces[i].Data + pieces[i].Size);
+      ASSERT_LE(joined.size(), static_cast<size_t>(size));
+      EXPECT_EQ(joined, front(static_cast<int>(joined.size())));
+      size = static_cast<int>(joined.size());
+      EXPECT_EQ(RingBufferSkip(&ring, size), 0);
+    } else {
+      EXPECT_EQ(RingBufferSkip(&ring, held() + 1), -1);
+      EXPECT_EQ(RingBufferSkip(&ring, size), 0);
+    }
+    head += static_cast<size_t>(size);
+    EXPECT_EQ(ring.DataLength, held());
+  };
+  const int kBig = RingBufferMoveMax;
+  // Writes and reads that leave the held bytes wrapping, growing the ring past the limit
+  // a few times over, with reads that end inside, at the end of and across old blocks.
+  const struct {
+    int write, read, how;
+  } steps[] = {{1000, 900, 0},   {kBig, 0, 0},    {kBig / 2, kBig / 3, 1}, {kBig, 1, 2},   {kBig, kBig, 0},
+               {kBig / 4, 0, 0}, {kBig, kBig, 1}, {2 * kBig, 7, 2},        {100, kBig, 0}, {kBig, kBig + 13, 1},
+               {kBig, 0, 0}};
+  for (const auto& step : steps) {
+    write(step.write);
+    if (step.read > 0) takeOut(step.read, step.how);
+  }
+  EXPECT_GE(chained, 3);
+  EXPECT_EQ(take(&ring, held(), 1), front(held()));
+  while (held() > 0) takeOut(std::min(held(), kBig / 2 + 17), 1);
+  EXPECT_EQ(ring.Older, nullptr);
+  EXPECT_EQ(ring.OlderLength, 0);
+  unsigned char one;
+  EXPECT_EQ(RingBufferRead(&ring, &one, 1, 0), -1);
+  // A ring that cannot grow keeps its blocks and bytes.
+  RingBufferTerminate(&ring);
+  head = written.size();
+  write(2 * kBig);
+  write(kBig);
+  ASSERT_NE(ring.Older, nullptr);
+  EXPECT_EQ(RingBufferReserve(&ring, 0xFFFFFFFFu), -1);
+  EXPECT_EQ(take(&ring, held()), front(held()));
 }
 
 }  // namespace

@@ -37,7 +37,19 @@ class NetworkTest : public ::testing::Test {
 
   void TearDown() override {
     ZaDod::TerminateNetWork();
+    ZaDod::NetworkLimits = ZaDod::NetworkCaps{};
     capture_.reset();
+  }
+
+  // Lowers the receive caps for this test, so that a flood that meets them stays small.
+  static void lowerCaps(uint64_t queue, uint64_t pass, uint64_t total, uint64_t passTotal) {
+    ZaDod::NetworkLimits = ZaDod::NetworkCaps{queue, pass, total, passTotal};
+  }
+
+  // What a handle holds unread, as the caps count it.
+  static uint64_t unread(int handle) {
+    ZaDod::NetworkHandleRecord* r = ZaDod::NetworkRecord(handle);
+    return r ? uint64_t(r->RecvBuffer.DataLength) + uint64_t(r->MessageSizes.DataLength) : 0;
   }
 
   // Runs pump passes until `done` holds, at most `passes` of them; true when it held.

@@ -43,8 +43,48 @@ class PeerTest : public NetworkTest {
     });
   }
 
+  // A POSIX peer of the library with the bytes it has still to write.
+  struct Flood {
+    int fd = -1, handle = -1;
+    std::string out;
+    size_t at = 0;
+  };
+
+  // Writes what each peer's socket takes now; true when any took bytes.
+  static bool feed(std::vector<Flood>& peers) {
+    bool wrote = false;
+    for (Flood& p : peers) {
+      while (p.at < p.out.size()) {
+        ssize_t n = ::send(p.fd, p.out.data() + p.at, p.out.size() - p.at, MSG_NOSIGNAL);
+        if (n <= 0) break;
+        p.at += static_cast<size_t>(n);
+        wrote = true;
+      }
+    }
+    return wrote;
+  }
+
+  // The peers write while the game reads nothing, until for many passes no peer writes
+  // and no handle takes anything: only a cap can have stopped them. The most unread
+  // bytes one pump pass added.
+  static uint64_t floodWithoutReading(std::vector<Flood>& peers) {
+    uint64_t largestPass = 0;
+    for (int stalled = 0, passes = 0; stalled < 200 && passes < 20000; ++passes) {
+      const bool wrote = feed(peers);
+      const uint64_t before = Network.RecvUnread;
+      ProcessNetworkEvents(1);
+      const uint64_t taken = Network.RecvUnread - before;
+      largestPass = std::max(largestPass, taken);
+      stalled = wrote || taken > 0 ? 0 : stalled + 1;
+    }
+    return largestPass;
+  }
+
   std::vector<int> fds_;
 };
+
+// One read past a cap: a chunk of short messages, with the lengths of those it completes.
+constexpr uint64_t kCapSlack = 8192 + 64;
 
 TEST_F(PeerTest, AcceptMakesConnectedHandlesThatRememberThePeer) {
   int first = -1;
@@ -271,12 +311,15 @@ TEST_F(PeerTest, ALongBodyWaitingInTheSocketIsReadWholeWhateverFollowsIt) {
 // handle keeps at most its receive cap, one pump pass takes at most its share, and every
 // message arrives whole and in order once the game reads.
 TEST_F(PeerTest, AFastPeerIsHeldAtTheReceiveCapAndLosesNothing) {
+  // A cap of 4 MiB, read 1 MiB a pass: the ring grows well past what a growth may move.
+  constexpr uint64_t kQueue = 4u << 20, kPass = 1u << 20;
+  lowerCaps(kQueue, kPass, NetworkRecvTotalMax, NetworkPassTotalMax);
   int fd, handle;
   accepted(&fd, &handle);
   const size_t frameSize = 65536;
   std::string pending;  // the rest of the frame the peer's socket did not take
   uint32_t framesSent = 0, passes = 0, stalledPasses = 0;
-  uint64_t largestPass = 0;
+  uint64_t largestPass = 0, largestMove = 0;
   // The peer writes until its socket stays full for many passes: the game is reading
   // nothing, so only the cap can have stopped it.
   while (stalledPasses < 300 && passes < 100000) {
@@ -289,7 +332,9 @@ TEST_F(PeerTest, AFastPeerIsHeldAtTheReceiveCapAndLosesNothing) {
       pending.erase(0, static_cast<size_t>(n));
     }
     const int before = record(handle)->RecvBuffer.DataLength;
+    const uint64_t moved = RingBufferMovedBytes();
     ProcessNetworkEvents(1);
+    largestMove = std::max(largestMove, RingBufferMovedBytes() - moved);
     ++passes;
     const int after = record(handle)->RecvBuffer.DataLength;
     if (after > before) largestPass = std::max<uint64_t>(largestPass, static_cast<uint64_t>(after - before));
@@ -299,15 +344,17 @@ TEST_F(PeerTest, AFastPeerIsHeldAtTheReceiveCapAndLosesNothing) {
   NetworkHandleRecord* r = record(handle);
   EXPECT_EQ(r->ErrorFlag, 0);
   EXPECT_EQ(connected(handle), 1);
-  EXPECT_LE(static_cast<uint64_t>(r->RecvBuffer.DataLength), uint64_t{NetworkRecvQueueMax} + frameSize);
+  EXPECT_LE(unread(handle), kQueue + frameSize);
   // The peer is held either by the cap or, when its writes happened to stop at a frame's
   // end, by a long body left whole in the socket until it is read (a slow build meets
   // that now and then); either way nothing more is taken.
   if (r->RecvBodyInSocket == 0) {
-    EXPECT_GE(static_cast<uint64_t>(r->RecvBuffer.DataLength), uint64_t{NetworkRecvQueueMax});
+    EXPECT_GE(unread(handle), kQueue);
     EXPECT_EQ(r->RecvHeld, 1);
   }
-  EXPECT_LE(largestPass, uint64_t{NetworkRecvPassMax} + frameSize + 8192);
+  EXPECT_LE(largestPass, kPass + frameSize + 8192);
+  // Growing the ring to the cap moved no more than a few growths' worth in any pass.
+  EXPECT_LE(largestMove, uint64_t{4 * RingBufferMoveMax});
   // The game reads: every frame the peer made, in order, while the peer finishes.
   const uint32_t made = framesSent;
   uint32_t got = 0;
@@ -326,6 +373,83 @@ TEST_F(PeerTest, AFastPeerIsHeldAtTheReceiveCapAndLosesNothing) {
   }
   EXPECT_EQ(got, made);
   EXPECT_EQ(CloseNetworkHandle(handle), 0);
+}
+
+// Empty messages fill the receive cap as the send cap counts them, 4 bytes each: a peer
+// that sends nothing else is held there too, and every message arrives once read.
+TEST_F(PeerTest, APeerSendingEmptyMessagesIsHeldAtTheReceiveCapAndLosesNothing) {
+  constexpr uint64_t kQueue = 64 * 1024;
+  constexpr uint32_t kMessages = 40000;  // 160,000 bytes
+  lowerCaps(kQueue, NetworkRecvPassMax, NetworkRecvTotalMax, NetworkPassTotalMax);
+  std::vector<Flood> peers(1);
+  accepted(&peers[0].fd, &peers[0].handle);
+  const int handle = peers[0].handle;
+  peers[0].out.assign(4 * kMessages, '\0');
+  floodWithoutReading(peers);
+  EXPECT_EQ(record(handle)->RecvHeld, 1);
+  EXPECT_GE(unread(handle), kQueue);
+  EXPECT_LE(unread(handle), kQueue + kCapSlack);
+  uint32_t got = 0;
+  for (int i = 0; i < 100000 && got < kMessages; ++i) {
+    feed(peers);
+    std::optional<std::string> m;
+    for (; (m = take(handle)); ++got) ASSERT_EQ(*m, "") << got;
+    ProcessNetworkEvents(1);
+  }
+  EXPECT_EQ(got, kMessages);
+  EXPECT_EQ(CloseNetworkHandle(handle), 0);
+  EXPECT_EQ(Network.RecvUnread, 0u);
+}
+
+// Many peers flooding at once are held together: no handle past its cap, all of them not
+// past the process's, no pump pass past its budget; once the game reads, every message
+// of every peer arrives whole and in order.
+TEST_F(PeerTest, ManyFloodingPeersAreHeldAtTheProcessCapsAndLoseNothing) {
+  constexpr uint64_t kQueue = 64 * 1024, kPass = 16 * 1024, kTotal = 512 * 1024, kPassTotal = 64 * 1024;
+  constexpr int kPeers = 24, kFrames = 96, kBody = 1000;  // about 96 KB a peer
+  lowerCaps(kQueue, kPass, kTotal, kPassTotal);
+  int port = 0;
+  ASSERT_NE(listenHandle(&port), -1);
+  std::vector<Flood> peers(kPeers);
+  for (int i = 0; i < kPeers; ++i) {
+    Flood& p = peers[static_cast<size_t>(i)];
+    const int before = GetLastAcceptedNetworkHandle();
+    p.fd = dialLoopback(port);
+    ASSERT_GE(p.fd, 0);
+    fds_.push_back(p.fd);
+    ASSERT_TRUE(pumpUntil([&] { return GetLastAcceptedNetworkHandle() != before; }));
+    p.handle = GetLastAcceptedNetworkHandle();
+    for (int f = 0; f < kFrames; ++f) p.out += frame(pattern(kBody, static_cast<unsigned>(i * kFrames + f)));
+  }
+  const uint64_t largestPass = floodWithoutReading(peers);
+  uint64_t sum = 0;
+  for (const Flood& p : peers) {
+    EXPECT_LE(unread(p.handle), kQueue + kCapSlack);
+    sum += unread(p.handle);
+  }
+  EXPECT_EQ(sum, Network.RecvUnread);
+  EXPECT_GE(sum, kTotal);
+  EXPECT_LE(sum, kTotal + kCapSlack);
+  EXPECT_LE(largestPass, kPassTotal + kCapSlack);
+  // The game reads every handle in turn while the peers finish writing.
+  std::vector<int> got(kPeers, 0);
+  int done = 0;
+  for (int round = 0; round < 100000 && done < kPeers; ++round) {
+    feed(peers);
+    done = 0;
+    for (int i = 0; i < kPeers; ++i) {
+      for (std::optional<std::string> m; (m = take(peers[static_cast<size_t>(i)].handle));) {
+        ASSERT_EQ(*m, pattern(kBody, static_cast<unsigned>(i * kFrames + got[static_cast<size_t>(i)])))
+            << "peer " << i << " frame " << got[static_cast<size_t>(i)];
+        ++got[static_cast<size_t>(i)];
+      }
+      done += got[static_cast<size_t>(i)] == kFrames;
+    }
+    ProcessNetworkEvents(1);
+  }
+  EXPECT_EQ(got, std::vector<int>(kPeers, kFrames));
+  for (const Flood& p : peers) EXPECT_EQ(CloseNetworkHandle(p.handle), 0);
+  EXPECT_EQ(Network.RecvUnread, 0u);
 }
 
 // The send queue counts each message's length prefix: empty messages fill it too, and

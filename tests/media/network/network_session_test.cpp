@@ -36,8 +36,8 @@ class LifeTest : public NetworkTest {
   }
 
   // A POSIX client (non-blocking, no send delay) connected to `port`; -1 on failure.
-  int dial(int port) {
-    int fd = dialLoopback(port);
+  int dial(int port, int receiveBuffer = 0) {
+    int fd = dialLoopback(port, receiveBuffer);
     if (fd < 0) return -1;
     int on = 1;
     setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
@@ -46,9 +46,9 @@ class LifeTest : public NetworkTest {
   }
 
   // A client of the library's listener and the handle accept made for it.
-  bool acceptOne(int port, int* fd, int* handle) {
+  bool acceptOne(int port, int* fd, int* handle, int receiveBuffer = 0) {
     const int before = GetLastAcceptedNetworkHandle();
-    *fd = dial(port);
+    *fd = dial(port, receiveBuffer);
     if (*fd < 0) return false;
     if (!pumpUntil([&] { return GetLastAcceptedNetworkHandle() != before && GetLastAcceptedNetworkHandle() != -1; }))
       return false;
@@ -127,6 +127,45 @@ TEST_F(LifeTest, ThePeerEndingIsSeenAfterEveryByteItSentAndSendsAfterItAreAnswer
   }
   EXPECT_EQ(networkHandleCount(), 1);
   EXPECT_EQ(plat::net::OpenSocketCount(), 1);
+}
+
+// A peer that half-closed waits for its reply: one far longer than the sockets take at
+// once goes out whole before the pump deletes the handle, and the peer then sees the end.
+// A peer that resets instead lets the handle go with what was still queued.
+TEST_F(LifeTest, AReplyToAHalfClosedPeerGoesOutWholeBeforeTheHandleIsDeleted) {
+  int port = 0;
+  ASSERT_NE(listenHandle(&port), -1);
+  const std::string reply = pattern(8000000, 6);
+  for (End after : {End::halfClose, End::reset}) {
+    SCOPED_TRACE(after == End::reset ? "reset while the reply is queued" : "the peer reads the reply");
+    const bool reset = after == End::reset;
+    const uint32_t size = static_cast<uint32_t>(reply.size());
+    int fd, h;
+    ASSERT_TRUE(acceptOne(port, &fd, &h, reset ? 32 * 1024 : 0));
+    write(fd, frame("request"));
+    ASSERT_TRUE(pumpUntil([&] { return messagesWaiting(h) == 1; }));
+    end(fd, End::halfClose);
+    ASSERT_TRUE(pumpUntil([&] { return connected(h) == 0; }));
+    EXPECT_EQ(take(h), "request");
+    ASSERT_EQ(SendNetworkMessage(h, reply.data(), size), 0);
+    pumpPasses(20);
+    // The sockets take a few MB while the peer reads nothing: the rest is still queued.
+    ASSERT_FALSE(gone(h)) << "the handle went with its reply queued";
+    ASSERT_GT(record(h)->SendBuffer.DataLength, 0);
+    if (reset) {
+      end(fd, End::reset);
+      EXPECT_TRUE(pumpUntil([&] { return gone(h); }));
+      continue;
+    }
+    std::string prefix(4, '\0');
+    std::memcpy(prefix.data(), &size, 4);
+    EXPECT_EQ(read(fd, 4), prefix);
+    EXPECT_TRUE(read(fd, size) == reply);
+    EXPECT_TRUE(pumpUntil([&] { return gone(h); }));
+    EXPECT_EQ(read(fd, 1), "");  // then the end of the stream
+    end(fd, End::close);
+  }
+  EXPECT_EQ(networkHandleCount(), 1);
 }
 
 // A handle freed with bytes unread (complete messages and one under way) gives its slot

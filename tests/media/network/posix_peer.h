@@ -45,6 +45,7 @@ inline void write(int fd, const std::string& bytes) {
 // Reads `size` bytes from `fd`, pumping while none are there; fewer when the peer ends.
 inline std::string read(int fd, size_t size) {
   std::string out;
+  out.reserve(size);
   char buffer[65536];
   for (int i = 0; i < 200000 && out.size() < size; ++i) {
     ssize_t n = ::recv(fd, buffer, std::min(sizeof buffer, size - out.size()), 0);
