@@ -6,8 +6,9 @@
 # make tsan-test  the test programs that start threads, with ThreadSanitizer, in build-tsan/
 # make bench      build the benchmarks optimised and run them
 # make fuzz       build the fuzz targets with clang and run each for FUZZ_SECONDS
-# make run        build and play the sample game examples/arcade, or examples/EXAMPLE
-#                 with EXAMPLE=name (headless for RUN_FRAMES frames without a display)
+# make run        build the halvorine program only and play the sample game examples/arcade,
+#                 or examples/EXAMPLE with EXAMPLE=name (headless for RUN_FRAMES frames
+#                 without a display)
 
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 300
@@ -114,8 +115,8 @@ fuzz: deps
 
 # The game runs in a copy under build/, so its log stays out of the sources; the copy
 # is refreshed, not replaced, so a save file (the arcade game's high score) is kept.
-run: deps
-	$(MAKE) build
+run: deps build/build.ninja
+	cmake --build build -j $(JOBS) --target halvorine
 	mkdir -p build/examples/$(EXAMPLE) && cp -r examples/$(EXAMPLE)/. build/examples/$(EXAMPLE)/
 	cd build/examples/$(EXAMPLE) && if [ -n "$${DISPLAY:-}$${WAYLAND_DISPLAY:-}" ]; then \
 	  ../../runtime/library/halvorine; \

@@ -34,7 +34,7 @@ constexpr int NetworkHandleMax = 8192;
 // socket library is missing (every other operation then returns at once).
 int StartNetwork();
 // A listening handle on the loopback address (or every address with `anyAddress`), on
-// `port`, for IPv4 or IPv6. 0, or -1. The pump accepts what connects.
+// `port`, for IPv4 or IPv6. Answers the listening handle, or -1. The pump accepts what connects.
 int ListenNetwork(int port, int ipv6Flag, int anyAddress = 0);
 // The last handle that accept made, or -1: tools that listen find their peer here.
 int GetLastAcceptedNetworkHandle();

@@ -5,9 +5,18 @@
 #include "media/sound/sound_handle.h"
 #include "media/system/sysinfo_log.h"
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
 namespace ZaDod {
 
 namespace {
+
+// The stop wakes the thread out of its pause, so a shut-down does not wait out a pass.
+std::mutex wakeMutex;
+std::condition_variable wake;
+
 void soundThreadProc(ThreadRecord*, void*) {
   while (SoundSys.ThreadState.load() != 1 && SoundSys.InitializeFlag.load()) {
     LockSoundHandles(__LINE__);
@@ -17,9 +26,14 @@ void soundThreadProc(ThreadRecord*, void*) {
     CriticalSection_Lock(&HandleManageArray[HANDLETYPE_SOFTSOUND].CriticalSection, __FILE__, __LINE__);
     ProcessSoftSoundPlayers();
     CriticalSection_Unlock(&HandleManageArray[HANDLETYPE_SOFTSOUND].CriticalSection);
-    Thread_Sleep(10);
+    std::unique_lock<std::mutex> hold(wakeMutex);
+    wake.wait_for(hold, std::chrono::milliseconds(10), [] { return SoundSys.ThreadState.load() == 1; });
   }
-  SoundSys.ThreadState.store(2);
+  {
+    std::lock_guard<std::mutex> hold(wakeMutex);
+    SoundSys.ThreadState.store(2);
+  }
+  wake.notify_all();
 }
 }  // namespace
 
@@ -47,8 +61,12 @@ int StartSoundThread() {
 int StopSoundThread() {
   if (!IsSoundOutputReady()) return -1;
   if (!SoundSys.HasThread) return 0;
-  SoundSys.ThreadState.store(1);
-  while (SoundSys.ThreadState.load() != 2) Thread_Sleep(2);
+  {
+    std::unique_lock<std::mutex> hold(wakeMutex);
+    SoundSys.ThreadState.store(1);
+    wake.notify_all();
+    wake.wait(hold, [] { return SoundSys.ThreadState.load() == 2; });
+  }
   Thread_Close(&SoundSys.Thread);
   SoundSys.HasThread = 0;
   return 0;

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <condition_variable>
 #include <mutex>
 #include <thread>
 
@@ -47,6 +48,10 @@ void SDLCALL sdlFill(void*, Uint8* stream, int length) {
 // thread object among its static destructors.
 std::thread* nullThread = nullptr;
 std::atomic<bool> nullRunning{false};
+// The stop wakes the sink out of its sleep, so closing the output does not wait out a
+// quantum.
+std::mutex nullMutex;
+std::condition_variable nullWake;
 
 void runNull() {
   constexpr long long kQuantumNs = 10'000'000;
@@ -63,7 +68,9 @@ void runNull() {
     }
     // Asleep until the next quantum is due (at most one quantum, should the clock be
     // held), not woken every 2 ms to find it is not yet.
-    std::this_thread::sleep_for(std::chrono::nanoseconds(std::clamp(next - now, 1'000'000LL, kQuantumNs)));
+    std::unique_lock<std::mutex> hold(nullMutex);
+    nullWake.wait_for(hold, std::chrono::nanoseconds(std::clamp(next - now, 1'000'000LL, kQuantumNs)),
+                      [] { return !nullRunning.load(std::memory_order_acquire); });
   }
 }
 
@@ -134,7 +141,11 @@ void startNull() {
 }
 
 void stopNull() {
-  nullRunning.store(false, std::memory_order_release);
+  {
+    std::lock_guard<std::mutex> hold(nullMutex);
+    nullRunning.store(false, std::memory_order_release);
+  }
+  nullWake.notify_all();
   if (nullThread != nullptr) {
     nullThread->join();
     delete nullThread;

@@ -20,6 +20,11 @@ bool processBarrierRegistered() {
   return registered;
 }
 
+// Registered while the program loads: with one thread the kernel answers at once, while
+// a process that already has threads waits for a grace period of every processor (10 to
+// 20 ms), which a start-up would pay at its first barrier.
+[[maybe_unused]] const bool gBarrierAtLoad = processBarrierRegistered();
+
 }  // namespace
 
 void FlushProcessWriteBuffers() {

@@ -134,7 +134,7 @@ void postIdleCloses();
 // (under windowLock).
 void postCloseMessage(Window& w);
 
-// SIGINT and SIGTERM close the windows as the user would: the handlers, set when
+// SIGINT, SIGTERM and SIGHUP close the windows as the user would: the handlers, set when
 // the first window is made, only count the signal; the next message peek posts
 // WM_CLOSE to every top-level window. A second SIGINT ends the process at once.
 void catchCloseSignals();

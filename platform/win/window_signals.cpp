@@ -1,5 +1,5 @@
-// Ctrl-C and termination requests close the windows, so a game ends in order at its
-// next frame (its log and save file closed) instead of being cut off.
+// Ctrl-C, termination requests and a closed terminal close the windows, so a game ends
+// in order at its next frame (its log and save file closed) instead of being cut off.
 #include <signal.h>
 
 #include <atomic>
@@ -35,6 +35,8 @@ void catchCloseSignals() {
     // ending (or one that does not end) stops the process at once.
     catchSignal(SIGINT, SA_RESETHAND);
     catchSignal(SIGTERM, 0);
+    // The terminal went away: nobody is left to play, so end as a closed window would.
+    catchSignal(SIGHUP, 0);
   });
 }
 

@@ -12,6 +12,7 @@
 #include "media/graphics/render_settings.h"
 #include "media/sound/sound_handle.h"
 #include "runtime/library/canvas.h"
+#include "runtime/library/handle_limit.h"
 #include "runtime/library/native_args.h"
 #include "runtime/library/runtime_state.h"
 #include "runtime/vm/context.h"
@@ -156,16 +157,7 @@ void KVFramerPicture::draw() {
 }
 
 bool warnWhenGraphHandlesRunOut(const char* maker, const char* what, const char* kind) {
-  static bool warned = false;
-  const ZaDod::HandleTypeManager& graphs = ZaDod::HandleManageArray[ZaDod::HANDLETYPE_GRAPH];
-  if (!graphs.InitializeFlag || graphs.Num < graphs.MaxNum) return false;
-  if (!warned) {
-    warned = true;
-    logSystemWarning((std::string(maker) + ": all " + std::to_string(graphs.MaxNum) + " graph handles are in use, so " +
-                      what + " could not be made; " + kind + " that are dropped must be disposed")
-                         .c_str());
-  }
-  return true;
+  return warnWhenHandlesRunOut(ZaDod::HANDLETYPE_GRAPH, "graph", maker, what, kind);
 }
 
 int32_t takeScriptGraph(int32_t graph, const char* maker, const char* what) {

@@ -1,6 +1,7 @@
 // load_sound, play_sound and stop_sound: the global functions over Sound
 // objects.
 #include "media/sound/sound_handle.h"
+#include "runtime/library/handle_limit.h"
 #include "runtime/library/native_args.h"
 #include "runtime/library/sound_object.h"
 #include "runtime/vm/context.h"
@@ -19,7 +20,13 @@ void loadSoundNative(KVContext* ctx) {
   const char* name = textArg(ctx, 0);
   if (!name) raiseRuntimeWarning(kWarnWrongArgument);
   KVSound* sound = newSound(name);
-  if (sound->handle < 0) warnFailedToLoad("load_sound", name);
+  // With every sound handle in use the file is not at fault: the line says so.
+  if (sound->handle < 0 && warnWhenHandlesRunOut(ZaDod::HANDLETYPE_SOUND, "sound", "load_sound", "a sound", "sounds")) {
+    if (raiseRuntimeWarning(kWarnFailedToLoad) && name)
+      writeLogLine(("  load_sound found no free sound handle for: " + std::string(name)).c_str());
+  } else if (sound->handle < 0) {
+    warnFailedToLoad("load_sound", name);
+  }
   ctx->pushObject(sound);
 }
 

@@ -1,10 +1,14 @@
 // Writing the runtime log: standard output and kvlog.txt within its budget.
 #include "runtime/vm/runtime_log.h"
 
+#include <fcntl.h>
+#include <langinfo.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <cwchar>
-#include <langinfo.h>
 #include <string>
 
 namespace kv {
@@ -12,10 +16,19 @@ namespace {
 
 constexpr int32_t kInitialLimit = 1024;
 
-FILE* gLogFile = nullptr;
+int gLogFd = -1;
 bool gShut = false;  // the budget was spent; the log never opens again
 int32_t gTotal = 0;
 int32_t gLimit = kInitialLimit;
+// Where the last whole line of the file ends, and the lines that could not be written
+// since (a full disk): a line is written whole or not at all, and the next line that
+// can be written is preceded by a note of the gap.
+off_t gGoodEnd = 0;
+int64_t gLostLines = 0;
+int gLostErrno = 0;
+// Standard output that has gone away (a closed pipe or terminal) is left alone for the
+// rest of the run; the file still gets every line.
+bool gStdoutGone = false;
 
 // Byte length of the line's first character in the narrow code page. The
 // C locale counts as UTF-8, like every UTF-8 locale.
@@ -41,41 +54,86 @@ void appendFour(std::string& s, int32_t n) {
   s += formatFourDigits(buf, n);
 }
 
+void closeFd() {
+  if (gLogFd >= 0) ::close(gLogFd);
+  gLogFd = -1;
+}
+
+// Writes all of text, or leaves the file as it was: a short write on a full disk is
+// cut back to the last whole line, so the file never holds half a line.
+bool writeWhole(const std::string& text) {
+  size_t done = 0;
+  while (done < text.size()) {
+    ssize_t n = ::write(gLogFd, text.data() + done, text.size() - done);
+    if (n > 0) {
+      done += static_cast<size_t>(n);
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    gLostErrno = n < 0 ? errno : ENOSPC;
+    if (done > 0 && ::ftruncate(gLogFd, gGoodEnd) == 0) ::lseek(gLogFd, gGoodEnd, SEEK_SET);
+    return false;
+  }
+  gGoodEnd += static_cast<off_t>(done);
+  return true;
+}
+
+void writeStdout(const char* line) {
+  if (gStdoutGone) return;
+  std::fputs(line, stdout);
+  std::fputc('\n', stdout);
+  if (std::fflush(stdout) == 0) return;
+  // A reader that went away (a pipe's far end closed, a terminal hung up) never comes
+  // back; anything else may pass, so the line is dropped but later ones are tried.
+  if (errno == EPIPE || errno == EIO || errno == EBADF) gStdoutGone = true;
+  std::clearerr(stdout);
+}
+
 }  // namespace
 
 bool openLogFile(const char* name) {
-  if (gLogFile || gShut) return false;
-  FILE* f = std::fopen(name ? name : "kvlog.txt", "w");
-  if (!f) return false;
-  gLogFile = f;
+  if (gLogFd >= 0 || gShut) return false;
+  int fd = ::open(name ? name : "kvlog.txt", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) return false;
+  gLogFd = fd;
+  gGoodEnd = 0;
+  gLostLines = 0;
   return true;
 }
 
 void closeLogFile() {
-  if (gLogFile) std::fclose(gLogFile);
-  gLogFile = nullptr;
+  closeFd();
   gShut = false;
   gTotal = 0;
   gLimit = kInitialLimit;
+  gLostLines = 0;
 }
 
 void writeLogLine(const char* line) {
-  std::fputs(line, stdout);
-  std::fputc('\n', stdout);
-  std::fflush(stdout);
-  if (!gLogFile) return;
+  writeStdout(line);
+  if (gLogFd < 0) return;
   int32_t total = gTotal + 2 + firstCharLength(line);
   if (total >= gLimit) {
     // The budget is spent: the log stays shut for the rest of the run.
-    std::fclose(gLogFile);
-    gLogFile = nullptr;
+    closeFd();
     gShut = true;
     return;
   }
+  // A line lost to a full disk still counts against the budget, so the log ends where
+  // it would have ended had the disk had room.
   gTotal = total;
-  std::fputs(line, gLogFile);
-  std::fputc('\n', gLogFile);
-  std::fflush(gLogFile);
+  if (gLostLines > 0) {
+    std::string note = "System: " + std::to_string(gLostLines) + (gLostLines == 1 ? " line" : " lines") +
+                       " of this log could not be written (" + std::strerror(gLostErrno) + ")\n";
+    if (!writeWhole(note)) {
+      ++gLostLines;
+      return;
+    }
+    gLostLines = 0;
+  }
+  std::string text = line;
+  text += '\n';
+  if (!writeWhole(text)) ++gLostLines;
 }
 
 void doubleLogLimit() { gLimit *= 2; }

@@ -1,5 +1,6 @@
 // The runtime log "kvlog.txt": every line goes to standard output and, while
-// the file's size budget lasts, to the file.
+// the file's size budget lasts, to the file. A line the disk has no room for is
+// left out whole, and the file notes how many were lost once it can write again.
 #pragma once
 
 #include <cstdint>

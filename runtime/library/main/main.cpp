@@ -1,5 +1,6 @@
 // The halvorine program: runs the game named on the command line.
 #include <malloc.h>
+#include <signal.h>
 
 #include <cstdio>
 #include <exception>
@@ -25,6 +26,9 @@ void keepHeapPages() {
 
 int main(int argc, char** argv) {
   keepHeapPages();
+  // Every log line also goes to standard output. When its reader goes away (`| head`,
+  // a closed terminal) the write fails and the log stops using it; the game plays on.
+  signal(SIGPIPE, SIG_IGN);
   try {
     return kv::runtimeMain(argc, argv);
   } catch (const std::exception& e) {

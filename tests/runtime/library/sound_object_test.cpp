@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "media/base/handle.h"
 #include "tests/media/sound/sound_system_fixture.h"
 #include "tests/runtime/library/script_fixture.h"
 
@@ -80,6 +81,23 @@ TEST_P(SoundObjectTest, LoadPlayDisposeInALoop) {
       "keep.dispose(); console.log(keep.isPlaying() @ \" \" @ keep.getTotalSample());\n",
       200));
   EXPECT_EQ(out, (Lines{"200 4410 true 200", "false -1"}));
+}
+
+// With every sound handle taken the file is not at fault: load_sound says the handles
+// ran out.
+TEST_P(SoundObjectTest, HandlesRunOutBlameNoFile) {
+  if (GetParam()) GTEST_SKIP() << "the collector plays no part here";
+  std::string path = writeWave("tick.wav", 8);
+  std::vector<int> taken;
+  for (int h; (h = ZaDod::AddHandle(ZaDod::HANDLETYPE_SOUND, 0, -1)) != -1;) taken.push_back(h);
+  ASSERT_EQ(taken.size(), 32768u);
+  Lines out = withoutFileNumbers(runScript("var a = load_sound(\"" + path + "\");\n"
+                                           "var b = load_sound(\"" + path + "\");\n"));
+  for (int h : taken) ZaDod::SubHandle(h);
+  // The reason is logged once a run, so it shows only in the first such test.
+  std::erase_if(out, [](const std::string& l) { return l.starts_with("warning: (System) load_sound: all 32768"); });
+  EXPECT_EQ(out, (Lines{"Wr0005 L:1 failed to load resources", "  load_sound found no free sound handle for: " + path,
+                        "Wr0005 L:2 failed to load resources", "  load_sound found no free sound handle for: " + path}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Collector, SoundObjectTest, ::testing::Bool());

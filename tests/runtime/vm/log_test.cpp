@@ -1,9 +1,12 @@
 // Tests of runtime/vm/log: the runtime log "kvlog.txt".
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -142,6 +145,49 @@ TEST_F(RuntimeLog, DoubledBudgetAndCharacterWidths) {
   ::testing::internal::GetCapturedStdout();
   // 6 + 3k < 2048 holds up to k = 680.
   EXPECT_EQ(fileLines().size(), 2u + 680u);
+}
+
+// A disk that fills and empties again, made with the file-size limit: the lines that
+// find no room are left out whole, the file notes how many once it can write again,
+// and standard output keeps every line.
+TEST_F(RuntimeLog, FullDiskLeavesANotedGap) {
+  ASSERT_TRUE(openLogFile(path_.c_str()));
+  // Standard output goes to a pipe, which the file-size limit does not reach.
+  int pipeFds[2];
+  ASSERT_EQ(pipe(pipeFds), 0);
+  std::fflush(stdout);
+  int savedOut = dup(1);
+  dup2(pipeFds[1], 1);
+  writeLogLine("before 1");
+  writeLogLine("before 2");
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  struct sigaction ignore {}, old {};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGXFSZ, &ignore, &old);
+  rlimit tight = saved;
+  tight.rlim_cur = 18 + 5;  // the two lines and five bytes of the next: it is cut back
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tight), 0);
+  for (int i = 1; i <= 67; ++i) writeLogLine(("lost " + std::to_string(i)).c_str());
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &saved), 0);
+  writeLogLine("after");
+  writeLogLine("after 2");
+  sigaction(SIGXFSZ, &old, nullptr);
+  std::fflush(stdout);
+  dup2(savedOut, 1);
+  close(savedOut);
+  close(pipeFds[1]);
+  std::string out;
+  char buf[4096];
+  for (ssize_t n; (n = read(pipeFds[0], buf, sizeof buf)) > 0;) out.append(buf, static_cast<size_t>(n));
+  close(pipeFds[0]);
+  std::vector<std::string> expect = {"before 1", "before 2",
+                                     "System: 67 lines of this log could not be written (File too large)",
+                                     "after", "after 2"};
+  EXPECT_EQ(fileLines(), expect);
+  EXPECT_NE(out.find("before 2\nlost 1\n"), std::string::npos);
+  EXPECT_NE(out.find("lost 67\nafter\nafter 2\n"), std::string::npos);
+  EXPECT_EQ(out.find("could not be written"), std::string::npos);
 }
 
 }  // namespace

@@ -1,12 +1,14 @@
 #!/usr/bin/env python3
-"""Stops a running game with SIGINT and then, in a second run, with SIGTERM.
+"""Stops a running game with SIGINT, SIGTERM and SIGHUP, and runs it with its standard
+output closed part-way (`halvorine | head -1`).
 
     close_signals.py <halvorine> <game-folder> <work-folder> headless|window
 
 The game (tests/scripts/kill/close_on_signal) saves its frame count and logs it every
 frame. Each signal must close the game as closing its window does: the run ends within
 two frames of the signal with status 0, its log ends "closing logfile.", and the save
-file holds the last count the game logged. "window" runs on the display of the
+file holds the last count the game logged. With its standard output closed the game
+plays on to its last frame and ends as above, its log file whole. "window" runs on the display of the
 environment (the test runs it under xvfb-run); "headless" runs without one.
 """
 import os
@@ -75,12 +77,53 @@ def run(program, game, work, headless, sig):
     return failures
 
 
+def run_closed_pipe(program, game, work, headless):
+    """Reads the game's output up to a frame, closes the pipe, and lets the game play on."""
+    frames = SIGNAL_AT * 2
+    shutil.rmtree(work, ignore_errors=True)
+    shutil.copytree(game, work)
+    env = dict(os.environ)
+    env["HALVORINE_FRAMES"] = str(frames)
+    if headless:
+        env["HALVORINE_HEADLESS"] = "1"
+    else:
+        env.pop("HALVORINE_HEADLESS", None)
+    process = subprocess.Popen([program], cwd=work, env=env, stdout=subprocess.PIPE,
+                               stderr=subprocess.DEVNULL)
+    for raw in process.stdout:
+        f = frame_of(raw.decode("utf-8", "replace").rstrip("\n"))
+        if f is not None and f >= SIGNAL_AT // 2:
+            break
+    process.stdout.close()
+    try:
+        process.wait(timeout=60)
+    except subprocess.TimeoutExpired:
+        process.kill()
+        process.wait()
+        return ["still running 60 s after its output was closed"]
+    failures = []
+    if process.returncode != 0:
+        failures.append("exit status %d" % process.returncode)
+    with open(os.path.join(work, "kvlog.txt"), encoding="utf-8", errors="replace") as f:
+        log = f.read().split("\n")
+    logged = [frame_of(line) for line in log if frame_of(line) is not None]
+    if "System: closing logfile." not in log[-3:]:
+        failures.append("the log ends %r" % log[-3:])
+    if logged != list(range(1, len(logged) + 1)) or len(logged) < frames - 1:
+        failures.append("the log holds frames %r" % logged[-5:])
+    return failures
+
+
 def main():
     program, game, work, mode = os.path.abspath(sys.argv[1]), sys.argv[2], sys.argv[3], sys.argv[4]
     failed = False
-    for sig in (signal.SIGINT, signal.SIGTERM):
-        name = signal.Signals(sig).name
-        failures = run(program, game, os.path.join(work, name), mode == "headless", sig)
+    for sig in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP, None):
+        name = signal.Signals(sig).name if sig else "closed output"
+        folder = os.path.join(work, name.replace(" ", "_"))
+        if sig:
+            failures = run(program, game, folder, mode == "headless", sig)
+        else:
+            failures = run_closed_pipe(program, game, folder, mode == "headless")
         for f in failures:
             print("%s %s: %s" % (mode, name, f))
         failed = failed or bool(failures)
