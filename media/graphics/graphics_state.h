@@ -78,6 +78,9 @@ struct GraphicsSystemState {
     int modeChanging;
     int flipping;
     int noVSync;
+    // Set while the library starts: its presents show a cleared screen (see
+    // PresentWaitsForBlank).
+    int startingUp;
     int emulate320x240;
     int scalingMode;  // 0 desktop mode as is, 2 a listed mode, screen scaled into it
     int scalingModeSetting;
@@ -102,5 +105,13 @@ void SetMainScreenSize(int width, int height);
 // screen's pixel value.
 unsigned int PackScreenColor(int red, int green, int blue);
 void UnpackScreenColor(unsigned int color, int* red, int* green, int* blue);
+
+// Whether a present waits for the vertical blank: with the wait on, except while the
+// library starts or the screen mode changes, when a present shows a screen just cleared
+// and holding it back for the blank would only delay the game's start.
+inline bool PresentWaitsForBlank() {
+    const GraphicsSystemState& g = GraphicsSys;
+    return !g.noVSync && !g.modeChanging && !g.startingUp;
+}
 
 }  // namespace ZaDod

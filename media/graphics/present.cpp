@@ -99,7 +99,7 @@ int Graphics_Hardware_FlipScreen() {
         }
     }
     if (!CheckValidMemImg(&GraphicsSys.mainScreen) || !CheckValidMemImg(&GraphicsSys.auxScreen)) return 0;
-    if (!GraphicsSys.noVSync) WaitVSyncByDirectDraw();
+    if (PresentWaitsForBlank()) WaitVSyncByDirectDraw();
     if (GetWindowLayeredMode() != 0) return PresentLayeredWindow();
     const win::HWND window = GetDisplayWindowHandle();
     const win::HDC dc = window ? win::GetDC(window) : nullptr;

@@ -13,6 +13,7 @@
 #include "media/graphics/display.h"
 #include "media/graphics/font/font.h"
 #include "media/graphics/graphics.h"
+#include "media/graphics/graphics_state.h"
 #include "media/graphics/hardware.h"
 #include "media/graphics/mask.h"
 #include "media/graphics/render_settings.h"
@@ -189,8 +190,10 @@ int InitializeLibraryNoLock() {
   Library.Initialized = 1;
   if (!Win.Settings.WindowModeFlag) SetForegroundWindowForced(Win.Status.MainWindow, 1);
   OnScreenLogReset();
+  GraphicsSys.startingUp = 1;
   SetDrawTarget(-2);
   SetDrawTarget(-4);
+  GraphicsSys.startingUp = 0;
   Library.Initializing = 0;
 
   LogIndentDecrease();

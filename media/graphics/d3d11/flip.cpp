@@ -125,8 +125,8 @@ int Graphics_D3D11_FlipScreen() {
         // A minimised window (reachable only when the program runs while inactive) shows
         // nothing: the frame is made and the vertical blank kept, but nothing is presented.
         if (Win.Status.Minimized) {
-            if (!g.noVSync) WaitVSyncByDirectDraw();
-        } else if (DXGISwapChain_Present(chain.chain, g.noVSync ? 0 : 1, 0) != S_OK) {
+            if (PresentWaitsForBlank()) WaitVSyncByDirectDraw();
+        } else if (DXGISwapChain_Present(chain.chain, PresentWaitsForBlank() ? 1 : 0, 0) != S_OK) {
             return -1;
         }
     }

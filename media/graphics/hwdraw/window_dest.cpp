@@ -44,7 +44,7 @@ WindowDestLayout ComputeWindowDest(int width, int height) {
 
 int PresentLayeredWindow() {
     const GraphicsSystemState& g = GraphicsSys;
-    if (!g.noVSync) WaitVSyncByDirectDraw();
+    if (PresentWaitsForBlank()) WaitVSyncByDirectDraw();
     RenderTargetSlot& target = GraphicsDrawSettings.targets[0];
     const RenderTargetSlot kept = target;
     target = RenderTargetSlot{-2, 0};
