@@ -80,12 +80,30 @@ function(halvorine_link_all target)
   if(ARG_WITHOUT_RUNTIME)
     list(FILTER libs EXCLUDE REGEX "^runtime_")
   endif()
-  if(libs)
-    string(REPLACE ";" "," group "${libs}")
-    target_link_libraries(${target} PRIVATE "$<LINK_GROUP:RESCAN,${group}>")
+  halvorine_link_group(${target} PRIVATE ${libs})
+endfunction()
+
+# Links libs into target as one group, then the thread library.
+function(halvorine_link_group target scope)
+  if(ARGN)
+    string(REPLACE ";" "," group "${ARGN}")
+    target_link_libraries(${target} ${scope} "$<LINK_GROUP:RESCAN,${group}>")
   endif()
   find_package(Threads REQUIRED)
-  target_link_libraries(${target} PRIVATE Threads::Threads)
+  target_link_libraries(${target} ${scope} Threads::Threads)
+endfunction()
+
+# halvorine::media, the one target a program written on the media layer links: every
+# media and platform library in one group (the folders call each other), with the
+# libraries they use and the include paths of "media/..." and "platform/..." headers.
+# Called once the media folders are added.
+function(halvorine_media_target)
+  get_property(libs GLOBAL PROPERTY HALVORINE_LIBS)
+  list(FILTER libs INCLUDE REGEX "^(media|platform)_")
+  add_library(halvorine_media INTERFACE)
+  add_library(halvorine::media ALIAS halvorine_media)
+  halvorine_link_group(halvorine_media INTERFACE ${libs})
+  target_include_directories(halvorine_media INTERFACE ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/gen)
 endfunction()
 
 function(halvorine_tests)

@@ -102,6 +102,9 @@ struct StreamWrap {
 struct LoadSoundSettings {
   int NotInitSoundFlag;  // keep on delete-all
   int Create3DSoundFlag;
+  // 0 decoded into memory (a stream when longer than 180 s or with a loop-tag file),
+  // 2 a stream of the file read whole and decoded as it plays, 3 a stream decoded from
+  // the open file as it plays; 1 is refused.
   int CreateSoundDataType;
   int EnablePitchRate;
   float PitchRate;
