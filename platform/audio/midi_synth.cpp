@@ -127,7 +127,29 @@ bool ReadMidiFile(const char16_t* path, std::vector<std::uint8_t>* bytes) {
 }
 
 bool LooksLikeMidiFile(const std::vector<std::uint8_t>& bytes) {
-  return bytes.size() >= 14 && std::equal(bytes.begin(), bytes.begin() + 4, "MThd");
+  const auto be = [&](std::size_t at, int n) {
+    std::uint32_t v = 0;
+    for (int i = 0; i < n; ++i) v = v << 8 | bytes[at + i];
+    return v;
+  };
+  if (bytes.size() < 14 || !std::equal(bytes.begin(), bytes.begin() + 4, "MThd")) return false;
+  const std::uint64_t header = be(4, 4);
+  if (header < 6 || 8 + header > bytes.size()) return false;
+  // The chunks up to the last track the header counts: each with its whole head and
+  // body within the file. The library's reader does not check this, and a chunk head
+  // cut short by the end of the file made it read for ever.
+  std::uint32_t tracks = be(10, 2);
+  for (std::uint64_t at = 8 + header; tracks > 0;) {
+    if (at + 8 > bytes.size()) return false;
+    const std::uint64_t length = be(static_cast<std::size_t>(at) + 4, 4);
+    if (at + 8 + length > bytes.size()) return false;
+    if (std::equal(bytes.begin() + static_cast<std::ptrdiff_t>(at), bytes.begin() + static_cast<std::ptrdiff_t>(at) + 4,
+                   "MTrk")) {
+      --tracks;
+    }
+    at += 8 + length;
+  }
+  return true;
 }
 
 std::unique_ptr<MidiSynth> MidiSynth::create() {
@@ -202,6 +224,7 @@ bool MidiSynth::start(std::vector<std::uint8_t> midi, std::uint64_t fromFrames, 
   ended_ = std::move(ended);
   paused_ = false;
   played_ = 0;
+  tailFrames_ = 0;
   float discard[kQuantumFrames * kOutputChannels];
   while (played_ + kQuantumFrames <= fromFrames && renderQuantum(discard)) {
   }
@@ -247,12 +270,18 @@ bool MidiSynth::renderQuantum(float* out) {
   // piece ends as soon as its last event has played and no voice sounds (none is left,
   // or what they still make is below the 16-bit output's last bits), so that a looping
   // piece starts again where its sound ends.
+  // A note never released would sound for ever, so the tail after the last event is cut
+  // at kMaxTailFrames.
   const int total = f.fluid_player_get_total_ticks(player);
   const bool lastEventPlayed = total > 0 && f.fluid_player_get_current_tick(player) >= total;
-  if (lastEventPlayed && f.fluid_synth_get_active_voice_count(static_cast<fluid_synth_t*>(synth_)) == 0) return false;
+  if (lastEventPlayed && (f.fluid_synth_get_active_voice_count(static_cast<fluid_synth_t*>(synth_)) == 0 ||
+                          tailFrames_ >= kMaxTailFrames)) {
+    return false;
+  }
   f.fluid_synth_write_float(static_cast<fluid_synth_t*>(synth_), kQuantumFrames, out, 0, 2, out, 1, 2);
   written_ += kQuantumFrames;
   if (lastEventPlayed) {
+    tailFrames_ += kQuantumFrames;
     constexpr float kSilent = 16.0f / 32768.0f;
     float peak = 0.0f;
     for (int i = 0; i < kQuantumFrames * kOutputChannels; ++i) peak = std::max(peak, std::abs(out[i]));

@@ -25,7 +25,8 @@ using MidiFileReader = bool (*)(const char16_t* path, std::vector<std::uint8_t>*
 void SetMidiFileReader(MidiFileReader reader);
 bool ReadMidiFile(const char16_t* path, std::vector<std::uint8_t>* bytes);
 
-// A Standard MIDI File at least has its header chunk; what follows is the synthesiser's
+// A Standard MIDI File has its header chunk, and every chunk up to the last track the
+// header counts lies whole within the file; what the tracks hold is the synthesiser's
 // to judge, and data it cannot read plays as silence that ends at once.
 bool LooksLikeMidiFile(const std::vector<std::uint8_t>& bytes);
 
@@ -41,7 +42,8 @@ class MidiSynth final : public MixClient {
 
   // Starts the piece from its beginning, skipping the first `fromFrames` frames.
   // `ended` runs on the mixing thread, with no lock held, after the quantum in which
-  // the piece's last event played; it does not run for a piece stopped or replaced.
+  // the piece's sound ended (see renderQuantum); it does not run for a piece stopped or
+  // replaced.
   bool start(std::vector<std::uint8_t> midi, std::uint64_t fromFrames, std::function<void()> ended);
   // Holds the piece where it is, forgetting `ended`; resume goes on from there with a
   // new one. False when there is no piece to go on with (never started, ended, stopped).
@@ -75,6 +77,10 @@ class MidiSynth final : public MixClient {
   bool paused_ = false;
   bool endPending_ = false;  // the piece ended in this pass; passEnd reports it
   std::uint64_t played_ = 0;
+  // Frames rendered after the piece's last event; the piece ends when no voice sounds
+  // or, for notes that are never released, after kMaxTailFrames.
+  std::uint64_t tailFrames_ = 0;
+  static constexpr std::uint64_t kMaxTailFrames = 3 * kOutputRate;
   std::atomic<float> gain_{1.0f};
 
   // Rendered in passStart, added in render: the synthesiser never runs under the

@@ -140,6 +140,32 @@ TEST_F(MusicDeviceTest, ALoopingPieceStartsAgainWhereItsSoundEnds) {
   EXPECT_EQ(pa::mciSendCommandW(id, pa::MCI_CLOSE, 0, 0), 0u);
 }
 
+// An organ note never released, the track ending at 0.3 s: the piece ends 3 s after its
+// last event (the longest tail a piece is given), and played again at each end, as a
+// looping piece is, it starts over.
+TEST_F(MusicDeviceTest, APieceWhoseLastNoteIsHeldEndsAfterItsTail) {
+  const std::vector<std::uint8_t> held = makeMidi({{60, 0, -1}}, 19, 300);
+  std::FILE* f = std::fopen((folder_ + "/held.mid").c_str(), "wb");
+  std::fwrite(held.data(), 1, held.size(), f);
+  std::fclose(f);
+  pa::MCIDEVICEID id = 0;
+  ASSERT_EQ(openSequencer(path("held.mid"), &id), 0u);
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    pa::MCI_PLAY_PARMS play{reinterpret_cast<std::uintptr_t>(window_), 0, 0};
+    ASSERT_EQ(
+        pa::mciSendCommandW(id, pa::MCI_PLAY, pa::MCI_NOTIFY | pa::MCI_FROM, reinterpret_cast<std::uintptr_t>(&play)),
+        0u);
+    std::vector<std::int16_t> mixed;
+    ASSERT_EQ(mixUntilNotified(400, &mixed, id), 1);
+    EXPECT_NEAR(mixed.size() / 2 / 44100.0, 3.3, 0.05);
+    // The note sounds to the end, and nothing after it.
+    EXPECT_NEAR(audibleSpan(mixed).end / 44100.0, 3.3, 0.05);
+    EXPECT_EQ(status(id, pa::MCI_STATUS_MODE), pa::MCI_MODE_STOP);
+  }
+  EXPECT_EQ(pa::mciSendCommandW(id, pa::MCI_CLOSE, 0, 0), 0u);
+}
+
 TEST_F(MusicDeviceTest, SequencerStopHoldsThePositionAndDropsTheNotification) {
   pa::MCIDEVICEID id = 0;
   ASSERT_EQ(openSequencer(path("piece.mid"), &id, nullptr), 0u);  // the type from the extension
@@ -226,6 +252,19 @@ TEST_F(MusicDeviceTest, SequencerRefusesBadRequests) {
   std::FILE* f = std::fopen((folder_ + "/text.mid").c_str(), "wb");
   std::fputs("not a MIDI file at all", f);
   std::fclose(f);
+  // A header, a chunk of no length, and four bytes of a further chunk's head: the
+  // synthesiser's reader never came back from it. A track longer than the file is
+  // refused too.
+  const std::uint8_t cut[] = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0, 0x60,
+                              'M', 'T', 0,   0,   0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFC};
+  std::vector<std::uint8_t> longTrack = midi_;
+  longTrack.resize(longTrack.size() - 3);
+  for (const auto& [name, bytes] : {std::pair{"cut.mid", std::vector<std::uint8_t>(cut, cut + sizeof(cut))},
+                                    std::pair{"long.mid", longTrack}}) {
+    f = std::fopen((folder_ + "/" + name).c_str(), "wb");
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+  }
   pa::MCIDEVICEID id = 0;
   struct Case {
     std::u16string file;
@@ -234,6 +273,8 @@ TEST_F(MusicDeviceTest, SequencerRefusesBadRequests) {
   };
   for (const Case& c : {Case{path("missing.mid"), u"sequencer", pa::MCIERR_FILE_NOT_FOUND},
                         Case{path("text.mid"), u"sequencer", pa::MCIERR_INVALID_FILE},
+                        Case{path("cut.mid"), u"sequencer", pa::MCIERR_INVALID_FILE},
+                        Case{path("long.mid"), u"sequencer", pa::MCIERR_INVALID_FILE},
                         Case{path("piece.mid"), u"waveaudio", pa::MCIERR_INVALID_DEVICE_NAME},
                         Case{path("piece.wav"), nullptr, pa::MCIERR_INVALID_DEVICE_NAME}}) {
     EXPECT_EQ(openSequencer(c.file, &id, c.type), c.want);
