@@ -25,10 +25,15 @@ using MidiFileReader = bool (*)(const char16_t* path, std::vector<std::uint8_t>*
 void SetMidiFileReader(MidiFileReader reader);
 bool ReadMidiFile(const char16_t* path, std::vector<std::uint8_t>* bytes);
 
-// A Standard MIDI File has its header chunk, and every chunk up to the last track the
-// header counts lies whole within the file; what the tracks hold is the synthesiser's
-// to judge, and data it cannot read plays as silence that ends at once.
-bool LooksLikeMidiFile(const std::vector<std::uint8_t>& bytes);
+// Readies a Standard MIDI File for the synthesiser, whose reader trusts the chunk
+// lengths and the track count and plays nothing of a track without its end-of-track
+// event: a track running past the end of the file keeps its whole events and gets an
+// end of track and the length that makes, a chunk head cut short is dropped, the file
+// ends with its last track, and the header counts the tracks there are. False, with
+// the bytes of no use, when the header chunk is missing, short or cut, or no track is
+// there. What the tracks hold is the synthesiser's to judge, and data it cannot read
+// plays as silence that ends at once.
+bool RepairMidiFile(std::vector<std::uint8_t>* bytes);
 
 class MidiSynth final : public MixClient {
  public:
