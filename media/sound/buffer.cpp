@@ -147,6 +147,12 @@ int SoundBuffer_SetFrequency(SoundBuffer* buffer, pa::DWORD frequency) {
     const float ratio = frequency == 0 ? 1.0f
                                        : static_cast<float>(frequency) /
                                              static_cast<float>(buffer->Format.nSamplesPerSec);
+    // A rate the voice would clamp (above twice the data's rate, or below the engine's
+    // lowest ratio), or one the DirectSound output refuses, is refused here too, and
+    // the voice keeps the rate it had.
+    const bool playable = frequency >= pa::DSBFREQUENCY_MIN && frequency <= pa::DSBFREQUENCY_MAX &&
+                          ratio <= kSourceVoiceMaxRatio && ratio >= pa::XAUDIO2_MIN_FREQ_RATIO;
+    if (frequency != 0 && !playable) return -1;
     buffer->XA2SourceVoice->SetFrequencyRatio(ratio, pa::XAUDIO2_COMMIT_NOW);
     return 0;
   }

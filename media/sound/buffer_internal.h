@@ -4,6 +4,9 @@
 
 namespace ZaDod {
 
+// The highest frequency ratio an XAudio2 source voice is made for: twice its data's rate.
+constexpr float kSourceVoiceMaxRatio = 2.0f;
+
 int CreateXAudio2Buffer(SoundBuffer* buffer, std::uint32_t bytes, const pa::WAVEFORMATEX& format, SoundBuffer* source,
                         int is3D);
 void ReleaseXAudio2Objects(SoundBuffer* buffer);

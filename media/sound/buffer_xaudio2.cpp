@@ -207,10 +207,10 @@ int CreateXAudio2Buffer(SoundBuffer* buffer, std::uint32_t bytes, const pa::WAVE
   }
   const plat::win::HRESULT hr =
       engine8 != nullptr
-          ? engine8->CreateSourceVoice(&buffer->XA2SourceVoice, &voiceFormat, 0, 2.0f, buffer->XA2Callback,
-                                       is3D ? &sendList : nullptr, nullptr)
-          : engine7->CreateSourceVoice(&buffer->XA2SourceVoice, &voiceFormat, 0, 2.0f, buffer->XA2Callback,
-                                       is3D ? &sendList : nullptr, nullptr);
+          ? engine8->CreateSourceVoice(&buffer->XA2SourceVoice, &voiceFormat, 0, kSourceVoiceMaxRatio,
+                                       buffer->XA2Callback, is3D ? &sendList : nullptr, nullptr)
+          : engine7->CreateSourceVoice(&buffer->XA2SourceVoice, &voiceFormat, 0, kSourceVoiceMaxRatio,
+                                       buffer->XA2Callback, is3D ? &sendList : nullptr, nullptr);
   if (hr < 0) {
     buffer->XA2SourceVoice = nullptr;
     return fail();

@@ -209,11 +209,17 @@ int TimeStretchSoftSound(int srcHandle, int dstHandle) {
   if (ratio == 512 || ratio <= 0) return ResampleSoftSound(srcHandle, dstHandle);
   const int ch = a->Format.nChannels;
   const std::uint32_t rate = a->Format.nSamplesPerSec;
-  switch (a->Format.wBitsPerSample) {
-    case 8: stretch(static_cast<const std::uint8_t*>(a->Wave), n, static_cast<std::uint8_t*>(b->Wave), m, ch, rate, ratio); break;
-    case 16: stretch(static_cast<const std::int16_t*>(a->Wave), n, static_cast<std::int16_t*>(b->Wave), m, ch, rate, ratio); break;
-    case 32: stretch(static_cast<const float*>(a->Wave), n, static_cast<float*>(b->Wave), m, ch, rate, ratio); break;
-    default: return -1;
+  // 8- and 16-bit integer PCM and 32-bit float; 24- and 32-bit integer PCM (which data
+  // soft sounds hold as a file decodes to them) are refused, as the resampler does.
+  const bool isFloat = a->Format.wFormatTag == 3;
+  if (isFloat && a->Format.wBitsPerSample == 32) {
+    stretch(static_cast<const float*>(a->Wave), n, static_cast<float*>(b->Wave), m, ch, rate, ratio);
+  } else if (!isFloat && a->Format.wBitsPerSample == 8) {
+    stretch(static_cast<const std::uint8_t*>(a->Wave), n, static_cast<std::uint8_t*>(b->Wave), m, ch, rate, ratio);
+  } else if (!isFloat && a->Format.wBitsPerSample == 16) {
+    stretch(static_cast<const std::int16_t*>(a->Wave), n, static_cast<std::int16_t*>(b->Wave), m, ch, rate, ratio);
+  } else {
+    return -1;
   }
   return 0;
 }

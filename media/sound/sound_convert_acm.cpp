@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "media/base/memory.h"
 #include "media/sound/sound_convert_methods.h"
@@ -107,28 +108,41 @@ bool finishOpen(SoundConvert* c, PlatformState* s, const std::uint8_t* data, std
   return s->Work != nullptr;
 }
 
-// Walks the frames of the data [0, dataEnd): the first at the start or after an ID3v2
-// tag there and confirmed by the next (the start rule every MPEG reader shares), then
-// each where the one before ended, while the header there parses and agrees with the
-// first. The first frame's offset, the end of the last one and the samples they hold;
-// false when the data does not start with MPEG audio this reader takes.
-bool walkFrames(const std::uint8_t* f, std::uint64_t dataEnd, std::int64_t* first, std::uint64_t* frameEnd,
-                std::int64_t* total) {
-  *first = pc::mpegStreamStart(f, static_cast<std::size_t>(dataEnd), dataEnd);
-  *frameEnd = 0;
-  *total = 0;
-  if (*first < 0) return false;
-  std::uint64_t at = static_cast<std::uint64_t>(*first);
+// The frames of MPEG audio found by a walk, one after another without the bytes that
+// lay between them, and the samples they hold.
+struct Frames {
+  std::vector<std::uint8_t> bytes;
+  std::int64_t samples = 0;
+};
+
+// Walks the frames of the data [first, dataEnd) from the confirmed first frame: each
+// frame follows where the one before ended while a header of the same version, layer
+// and rate is there; where none is, the bytes are read on (over ID3v2 tags, padding,
+// junk) to the next header of that kind that the one after it confirms. A frame cut
+// short by the end of the data ends the walk. False when the first frame is not one
+// this reader takes (MPEG-2.5) or the data holds more than a sound may.
+bool walkFrames(const std::uint8_t* f, std::uint64_t first, std::uint64_t dataEnd, Frames* out) {
   MPEGAudioFrameInfo info;
-  while (at + 4 <= dataEnd && pc::mpegFramesAgree(f + *first, f + at) && ParseMPEGAudioFrameHeader(f + at, &info) == 0 &&
-         info.FrameBytes > 0) {
-    *total += info.SampleNum;
-    if (*total > 0x7FFFFFFF / 4) return false;
-    at += static_cast<std::uint64_t>(info.FrameBytes);
+  if (ParseMPEGAudioFrameHeader(f + first, &info) != 0) return false;
+  std::uint64_t at = first;
+  bool following = true;  // at is where a frame taken ended
+  while (at + 4 <= dataEnd) {
+    const bool header = pc::mpegFramesAgree(f + first, f + at) && ParseMPEGAudioFrameHeader(f + at, &info) == 0 &&
+                        info.FrameBytes > 0;
+    if (header && (following || pc::mpegFrameConfirmed(f, static_cast<std::size_t>(dataEnd), at, dataEnd))) {
+      out->samples += info.SampleNum;
+      if (out->samples > 0x7FFFFFFF / 4) return false;
+      const std::uint64_t end = std::min(at + static_cast<std::uint64_t>(info.FrameBytes), dataEnd);
+      out->bytes.insert(out->bytes.end(), f + at, f + end);
+      at = end;
+      following = true;
+      continue;
+    }
+    const bool tag = pc::id3v2TagBytes(f + at, dataEnd - at) > 0;
+    at = pc::mpegNextSync(f, dataEnd, tag ? at : at + 1);
+    following = false;
   }
-  *frameEnd = std::min(at, dataEnd);
-  // MPEG-2.5, which this reader does not take, leaves nothing counted.
-  return *total > 0;
+  return out->samples > 0;
 }
 
 int openAcmWave(SoundConvert* c, PlatformState* s, const std::uint8_t* f, std::uint32_t size) {
@@ -163,32 +177,34 @@ int openAcmWave(SoundConvert* c, PlatformState* s, const std::uint8_t* f, std::u
   const std::uint64_t start = p + 8;
   const std::uint32_t held = static_cast<std::uint32_t>(std::min<std::uint64_t>(chunk, size - start));
   s->TotalSample = -1;
-  std::uint64_t from = start, bytes = held;
+  const std::uint8_t* data = f + start;
+  std::uint32_t bytes = held;
+  Frames frames;
   if (src->wFormatTag == pc::WAVE_FORMAT_MPEGLAYER3) {
-    // MPEG audio in WAVE: the data holds frames from its start, one after another, and
-    // nothing else is decoded (the decoder would take chance sync patterns in other
-    // bytes for frames). Encoders put the samples per frame, not the bytes, into the
-    // block-size field, so the length is counted from the frames themselves.
-    std::int64_t first, total;
-    std::uint64_t frameEnd;
-    if (!walkFrames(f + start, held, &first, &frameEnd, &total)) return -1;
-    s->TotalSample = static_cast<std::int32_t>(total);
-    from = start + static_cast<std::uint64_t>(first);
-    bytes = frameEnd - static_cast<std::uint64_t>(first);
+    // MPEG audio in WAVE: the data starts with a frame (or an ID3v2 tag and then a
+    // frame), and only the frames are decoded (the decoder would take chance sync
+    // patterns in other bytes for frames). Data that does not start so is refused, not
+    // searched. Encoders put the samples per frame, not the bytes, into the block-size
+    // field, so the length is counted from the frames themselves.
+    const std::int64_t first = pc::mpegStrictStart(data, held, held);
+    if (first < 0 || !walkFrames(data, static_cast<std::uint64_t>(first), held, &frames)) return -1;
+    s->TotalSample = static_cast<std::int32_t>(frames.samples);
+    data = frames.bytes.data();
+    bytes = static_cast<std::uint32_t>(frames.bytes.size());
   }
-  if (!finishOpen(c, s, f + from, static_cast<std::uint32_t>(bytes), 1, 1)) return -1;
-  c->DataOffset = static_cast<std::int32_t>(from);
-  c->DataSize = static_cast<std::int32_t>(bytes);
+  if (!finishOpen(c, s, data, bytes, 1, 1)) return -1;
+  c->DataOffset = static_cast<std::int32_t>(start);
+  c->DataSize = static_cast<std::int32_t>(held);
   return 0;
 }
 
 int openAcmMp3(SoundConvert* c, PlatformState* s, const std::uint8_t* f, std::uint32_t size) {
-  std::uint64_t dataEnd = size;
-  if (size >= 129 && std::memcmp(f + size - 128, "TAG", 3) == 0) dataEnd = size - 128;
-  std::int64_t first = -1;
-  std::uint64_t frameEnd = 0;
-  std::int64_t total = 0;
-  if (!walkFrames(f, dataEnd, &first, &frameEnd, &total)) return -1;
+  // The first frame found byte by byte past tags, padding or text, within a WAVE file's
+  // data chunk for MPEG-1 audio in WAVE (mpeg_frames.h); then every frame after it.
+  const pc::MpegAudio audio = pc::mpegFindAudio(f, size, size);
+  Frames frames;
+  if (audio.first < 0 || !walkFrames(f, static_cast<std::uint64_t>(audio.first), audio.end, &frames)) return -1;
+  const std::int64_t first = audio.first;
   MPEGAudioFrameInfo info;
   ParseMPEGAudioFrameHeader(f + first, &info);
   unsigned int formatMax = 0;
@@ -209,11 +225,10 @@ int openAcmMp3(SoundConvert* c, PlatformState* s, const std::uint8_t* f, std::ui
   mp3->nBlockSize = static_cast<std::uint16_t>(info.FrameBytes);
   mp3->nFramesPerBlock = 1;
   mp3->nCodecDelay = 700;
-  s->TotalSample = static_cast<std::int32_t>(total);
-  const std::uint32_t bytes = static_cast<std::uint32_t>(frameEnd - static_cast<std::uint64_t>(first));
-  if (!finishOpen(c, s, f + first, bytes, 4, 3)) return -1;
+  s->TotalSample = static_cast<std::int32_t>(frames.samples);
+  if (!finishOpen(c, s, frames.bytes.data(), static_cast<std::uint32_t>(frames.bytes.size()), 4, 3)) return -1;
   c->DataOffset = static_cast<std::int32_t>(first);
-  c->DataSize = static_cast<std::int32_t>(bytes);
+  c->DataSize = static_cast<std::int32_t>(audio.end - static_cast<std::uint64_t>(first));
   return 0;
 }
 

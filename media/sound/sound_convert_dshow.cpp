@@ -135,14 +135,15 @@ bool replaceRenderer(ds::IGraphBuilder* graph, ds::IBaseFilter* nullRenderer) {
 }
 
 // The PCM bytes a constant-rate file decodes to, from its first frame (where the filter
-// graph's decoder takes it: mpeg_frames.h), a frame or two over, so the block is not
-// grown at the end; 0 when the file starts with no frame. A variable-rate file may need
-// more, and the block grows then.
+// graph's decoder finds it: mpeg_frames.h), a frame or two over, so the block is not
+// grown at the end; 0 when the file holds no frame. A variable-rate file may need more,
+// and the block grows then.
 std::uint64_t expectedPcmBytes(const std::uint8_t* file, std::size_t size, unsigned blockAlign) {
-  const std::int64_t at = plat::codec::mpegStreamStart(file, size, size);
+  const plat::codec::MpegAudio audio = plat::codec::mpegFindAudio(file, size, size);
   MPEGAudioFrameInfo frame{};
-  if (at < 0 || ParseMPEGAudioFrameHeader(file + at, &frame) != 0 || frame.FrameBytes <= 0) return 0;
-  const std::uint64_t frames = (size - static_cast<std::size_t>(at)) / static_cast<std::size_t>(frame.FrameBytes) + 2;
+  if (audio.first < 0 || ParseMPEGAudioFrameHeader(file + audio.first, &frame) != 0 || frame.FrameBytes <= 0) return 0;
+  const std::uint64_t bytes = audio.end - static_cast<std::uint64_t>(audio.first);
+  const std::uint64_t frames = bytes / static_cast<std::uint64_t>(frame.FrameBytes) + 2;
   return frames * static_cast<std::uint64_t>(frame.SampleNum) * blockAlign;
 }
 

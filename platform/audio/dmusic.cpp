@@ -92,7 +92,7 @@ class Loader final : public Counted<IDirectMusicLoader8> {
     } else {
       return win::E_INVALIDARG;
     }
-    if (!LooksLikeMidiFile(midi)) return DMUS_E_UNSUPPORTED_STREAM;
+    if (!RepairMidiFile(&midi)) return DMUS_E_UNSUPPORTED_STREAM;
     auto* segment = new Segment(std::move(midi));
     std::lock_guard<std::mutex> guard(mutex_);
     cache_.push_back(segment);  // the cache keeps the reference `new` gave

@@ -65,7 +65,7 @@ MCIERROR openSequencer(DWORD flags, MCI_OPEN_PARMSW* parms) {
   }
   auto device = std::make_shared<Sequencer>();
   if (!ReadMidiFile(parms->lpstrElementName, &device->midi)) return MCIERR_FILE_NOT_FOUND;
-  if (!LooksLikeMidiFile(device->midi)) return MCIERR_INVALID_FILE;
+  if (!RepairMidiFile(&device->midi)) return MCIERR_INVALID_FILE;
   device->synth = MidiSynth::create();
   if (!device->synth) return MCIERR_DEVICE_NOT_INSTALLED;
   std::lock_guard<std::mutex> guard(devicesMutex);

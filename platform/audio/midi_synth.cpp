@@ -107,6 +107,56 @@ bool readFromDisk(const char16_t* path, std::vector<std::uint8_t>* bytes) {
   return ok;
 }
 
+// The end of the last whole event in the track body [at, end), and whether that event
+// ends the track. An event the walk does not know (a system message other than an
+// exclusive one or a meta event) ends the walk too.
+std::size_t endOfLastEvent(const std::vector<std::uint8_t>& bytes, std::size_t at, std::size_t end, bool* ended) {
+  const auto number = [&](std::size_t* pos, std::uint32_t* value) {  // a variable-length quantity
+    *value = 0;
+    for (int i = 0; i < 4 && *pos < end; ++i) {
+      const std::uint8_t b = bytes[(*pos)++];
+      *value = *value << 7 | (b & 0x7F);
+      if ((b & 0x80) == 0) return true;
+    }
+    return false;
+  };
+  std::size_t last = at;
+  std::uint8_t status = 0;
+  *ended = false;
+  for (std::size_t pos = at;;) {
+    std::uint32_t delta = 0, length = 0;
+    if (!number(&pos, &delta) || pos >= end) return last;
+    const std::uint8_t first = bytes[pos];
+    bool endOfTrack = false;
+    if (first == 0xFF) {
+      if (pos + 2 > end) return last;
+      endOfTrack = bytes[pos + 1] == 0x2F;
+      pos += 2;
+      if (!number(&pos, &length)) return last;
+    } else if (first == 0xF0 || first == 0xF7) {
+      ++pos;
+      if (!number(&pos, &length)) return last;
+    } else if (first >= 0xF0) {
+      return last;
+    } else {
+      if (first & 0x80) {
+        status = first;
+        ++pos;
+      } else if (status == 0) {
+        return last;
+      }
+      length = (status & 0xE0) == 0xC0 ? 1 : 2;  // program and channel pressure have one data byte
+    }
+    if (length > end - pos) return last;
+    pos += length;
+    last = pos;
+    if (endOfTrack) {
+      *ended = true;
+      return last;
+    }
+  }
+}
+
 }  // namespace
 
 const char* MidiSoundFontPath() {
@@ -126,8 +176,53 @@ bool ReadMidiFile(const char16_t* path, std::vector<std::uint8_t>* bytes) {
   return readFromDisk(path, bytes);
 }
 
-bool LooksLikeMidiFile(const std::vector<std::uint8_t>& bytes) {
-  return bytes.size() >= 14 && std::equal(bytes.begin(), bytes.begin() + 4, "MThd");
+bool RepairMidiFile(std::vector<std::uint8_t>* file) {
+  std::vector<std::uint8_t>& bytes = *file;
+  const auto be = [&](std::size_t at, int n) {
+    std::uint32_t v = 0;
+    for (int i = 0; i < n; ++i) v = v << 8 | bytes[at + i];
+    return v;
+  };
+  const auto put = [&](std::size_t at, std::size_t v, int n) {
+    for (int i = n - 1; i >= 0; --i, v >>= 8) bytes[at + i] = static_cast<std::uint8_t>(v);
+  };
+  const auto named = [&](std::size_t at, const char* id) {
+    return std::equal(id, id + 4, bytes.begin() + static_cast<std::ptrdiff_t>(at));
+  };
+  if (bytes.size() < 14 || !named(0, "MThd")) return false;
+  const std::size_t header = be(4, 4);
+  if (header < 6 || header > bytes.size() - 8) return false;
+  // The synthesiser's reader trusts the chunk lengths and the track count (a chunk head
+  // cut short by the end of the file made it read for ever), and gives up on a track
+  // that stops before its end-of-track event. Files cut short, or whose last track's
+  // length says more than is left, are common and play elsewhere, so they are mended:
+  // a track running past the end of the file keeps its whole events and gets an end of
+  // track and the length that makes, the header counts the tracks there are, and the
+  // file ends with the last of them (a head cut short, or another chunk running past
+  // the end, is dropped).
+  const std::uint32_t counted = be(10, 2);
+  std::uint32_t tracks = 0;
+  std::size_t at = 8 + header;
+  std::size_t end = at;
+  while (tracks < counted && bytes.size() - at >= 8) {
+    const bool track = named(at, "MTrk");
+    if (be(at + 4, 4) > bytes.size() - at - 8) {
+      if (!track) break;
+      bool ended = false;
+      bytes.resize(endOfLastEvent(bytes, at + 8, bytes.size(), &ended));
+      if (!ended) bytes.insert(bytes.end(), {0x00, 0xFF, 0x2F, 0x00});
+      put(at + 4, bytes.size() - at - 8, 4);
+    }
+    at += 8 + be(at + 4, 4);
+    if (track) {
+      ++tracks;
+      end = at;
+    }
+  }
+  if (tracks == 0) return false;
+  bytes.resize(end);
+  put(10, tracks, 2);
+  return true;
 }
 
 std::unique_ptr<MidiSynth> MidiSynth::create() {
@@ -202,6 +297,7 @@ bool MidiSynth::start(std::vector<std::uint8_t> midi, std::uint64_t fromFrames, 
   ended_ = std::move(ended);
   paused_ = false;
   played_ = 0;
+  tailFrames_ = 0;
   float discard[kQuantumFrames * kOutputChannels];
   while (played_ + kQuantumFrames <= fromFrames && renderQuantum(discard)) {
   }
@@ -247,12 +343,20 @@ bool MidiSynth::renderQuantum(float* out) {
   // piece ends as soon as its last event has played and no voice sounds (none is left,
   // or what they still make is below the 16-bit output's last bits), so that a looping
   // piece starts again where its sound ends.
+  // A note never released would sound for ever, so the tail after the last event is cut
+  // at kMaxTailFrames.
+  // The player reads the file in the first quantum and counts no ticks before; a piece
+  // whose every event is at its start has none after either.
   const int total = f.fluid_player_get_total_ticks(player);
-  const bool lastEventPlayed = total > 0 && f.fluid_player_get_current_tick(player) >= total;
-  if (lastEventPlayed && f.fluid_synth_get_active_voice_count(static_cast<fluid_synth_t*>(synth_)) == 0) return false;
+  const bool lastEventPlayed = (total > 0 || played_ > 0) && f.fluid_player_get_current_tick(player) >= total;
+  if (lastEventPlayed && (f.fluid_synth_get_active_voice_count(static_cast<fluid_synth_t*>(synth_)) == 0 ||
+                          tailFrames_ >= kMaxTailFrames)) {
+    return false;
+  }
   f.fluid_synth_write_float(static_cast<fluid_synth_t*>(synth_), kQuantumFrames, out, 0, 2, out, 1, 2);
   written_ += kQuantumFrames;
   if (lastEventPlayed) {
+    tailFrames_ += kQuantumFrames;
     constexpr float kSilent = 16.0f / 32768.0f;
     float peak = 0.0f;
     for (int i = 0; i < kQuantumFrames * kOutputChannels; ++i) peak = std::max(peak, std::abs(out[i]));

@@ -25,9 +25,15 @@ using MidiFileReader = bool (*)(const char16_t* path, std::vector<std::uint8_t>*
 void SetMidiFileReader(MidiFileReader reader);
 bool ReadMidiFile(const char16_t* path, std::vector<std::uint8_t>* bytes);
 
-// A Standard MIDI File at least has its header chunk; what follows is the synthesiser's
-// to judge, and data it cannot read plays as silence that ends at once.
-bool LooksLikeMidiFile(const std::vector<std::uint8_t>& bytes);
+// Readies a Standard MIDI File for the synthesiser, whose reader trusts the chunk
+// lengths and the track count and plays nothing of a track without its end-of-track
+// event: a track running past the end of the file keeps its whole events and gets an
+// end of track and the length that makes, a chunk head cut short is dropped, the file
+// ends with its last track, and the header counts the tracks there are. False, with
+// the bytes of no use, when the header chunk is missing, short or cut, or no track is
+// there. What the tracks hold is the synthesiser's to judge, and data it cannot read
+// plays as silence that ends at once.
+bool RepairMidiFile(std::vector<std::uint8_t>* bytes);
 
 class MidiSynth final : public MixClient {
  public:
@@ -41,7 +47,8 @@ class MidiSynth final : public MixClient {
 
   // Starts the piece from its beginning, skipping the first `fromFrames` frames.
   // `ended` runs on the mixing thread, with no lock held, after the quantum in which
-  // the piece's last event played; it does not run for a piece stopped or replaced.
+  // the piece's sound ended (see renderQuantum); it does not run for a piece stopped or
+  // replaced.
   bool start(std::vector<std::uint8_t> midi, std::uint64_t fromFrames, std::function<void()> ended);
   // Holds the piece where it is, forgetting `ended`; resume goes on from there with a
   // new one. False when there is no piece to go on with (never started, ended, stopped).
@@ -75,6 +82,10 @@ class MidiSynth final : public MixClient {
   bool paused_ = false;
   bool endPending_ = false;  // the piece ended in this pass; passEnd reports it
   std::uint64_t played_ = 0;
+  // Frames rendered after the piece's last event; the piece ends when no voice sounds
+  // or, for notes that are never released, after kMaxTailFrames.
+  std::uint64_t tailFrames_ = 0;
+  static constexpr std::uint64_t kMaxTailFrames = 3 * kOutputRate;
   std::atomic<float> gain_{1.0f};
 
   // Rendered in passStart, added in render: the synthesiser never runs under the

@@ -1,12 +1,70 @@
-// The start rule of MPEG audio streams (mpeg_frames.h).
+// Where MPEG audio lies in a stream (mpeg_frames.h).
 #include "platform/codec/mpeg_frames.h"
+
+#include <algorithm>
+#include <cstring>
+#include <iterator>
 
 #include "platform/codec/mpeg_rates.h"
 
 namespace plat::codec {
 
+namespace {
+
+// Signatures of files of other kinds, at their first byte (or at the given offset),
+// whose contents may hold sync patterns by chance.
+struct Signature {
+  std::size_t at;
+  const char* bytes;
+  std::size_t length;
+};
+constexpr Signature kOtherKinds[] = {
+    {0, "OggS", 4},         {0, "fLaC", 4},
+    {0, "\x89PNG", 4},      {0, "GIF8", 4},
+    {0, "\xFF\xD8\xFF", 3}, {0, "MThd", 4},
+    {0, "FORM", 4},         {0, "RIFX", 4},
+    {0, "RF64", 4},         {0, "\x1A\x45\xDF\xA3", 4},
+    {0, "PK\x03\x04", 4},   {0, "%PDF", 4},
+    {0, "caff", 4},         {0, "wvpk", 4},
+    {0, "MAC ", 4},         {0, "\x30\x26\xB2\x75", 4},
+    {0, "#!AMR", 5},        {4, "ftyp", 4},
+};
+
+bool otherKind(const std::uint8_t* data, std::size_t size) {
+  return std::any_of(std::begin(kOtherKinds), std::end(kOtherKinds), [&](const Signature& s) {
+    return s.at + s.length <= size && std::memcmp(data + s.at, s.bytes, s.length) == 0;
+  });
+}
+
+std::uint32_t le32(const std::uint8_t* p) {
+  return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
+         static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+}
+
+// The data chunk of a RIFF WAVE file of MPEG-1 audio (format tag 0x50): its start and
+// end. False for any other RIFF file, or one whose chunks are not at hand.
+bool mpegWaveData(const std::uint8_t* data, std::size_t size, std::uint64_t total, std::uint64_t* start,
+                  std::uint64_t* end) {
+  if (size < 12 || std::memcmp(data + 8, "WAVE", 4) != 0) return false;
+  int tag = -1;
+  for (std::uint64_t p = 12; p + 8 <= size;) {
+    const std::uint32_t chunk = le32(data + p + 4);
+    if (std::memcmp(data + p, "fmt ", 4) == 0 && chunk >= 2 && p + 10 <= size) tag = data[p + 8] | data[p + 9] << 8;
+    if (std::memcmp(data + p, "data", 4) == 0) {
+      *start = p + 8;
+      *end = std::min<std::uint64_t>(*start + chunk, total);
+      return tag == 0x50;
+    }
+    p += 8 + static_cast<std::uint64_t>(chunk) + (chunk & 1);
+  }
+  return false;
+}
+
+}  // namespace
+
 std::int64_t mpegFrameLength(const std::uint8_t* h) {
-  static const std::int64_t rates[4][3] = {{11025, 12000, 8000}, {0, 0, 0}, {22050, 24000, 16000}, {44100, 48000, 32000}};
+  static const std::int64_t rates[4][3] = {
+      {11025, 12000, 8000}, {0, 0, 0}, {22050, 24000, 16000}, {44100, 48000, 32000}};
   if (h[0] != 0xFF || (h[1] & 0xE0) != 0xE0) return 0;
   const int version = (h[1] >> 3) & 3, layer = (h[1] >> 1) & 3;
   const int bitrate = h[2] >> 4, rate = (h[2] >> 2) & 3, padding = (h[2] >> 1) & 1;
@@ -22,20 +80,62 @@ bool mpegFramesAgree(const std::uint8_t* a, const std::uint8_t* b) {
   return (a[1] & 0xFE) == (b[1] & 0xFE) && (a[2] & 0x0C) == (b[2] & 0x0C);
 }
 
-std::int64_t mpegStreamStart(const std::uint8_t* data, std::size_t size, std::uint64_t total) {
-  std::uint64_t at = 0;
-  if (size >= 10 && data[0] == 'I' && data[1] == 'D' && data[2] == '3') {
-    const std::uint64_t body = (data[6] & 0x7Fu) << 21 | (data[7] & 0x7Fu) << 14 | (data[8] & 0x7Fu) << 7 | (data[9] & 0x7Fu);
-    at = 10 + body + ((data[5] & 0x10) ? 10 : 0);
-  }
-  if (at + 4 > size) return -1;
+std::uint64_t id3v2TagBytes(const std::uint8_t* p, std::uint64_t left) {
+  if (left < 10 || p[0] != 'I' || p[1] != 'D' || p[2] != '3' || p[3] == 0xFF || p[4] == 0xFF) return 0;
+  if (((p[6] | p[7] | p[8] | p[9]) & 0x80) != 0) return 0;
+  const std::uint64_t body = static_cast<std::uint64_t>(p[6]) << 21 | static_cast<std::uint64_t>(p[7]) << 14 |
+                             static_cast<std::uint64_t>(p[8]) << 7 | p[9];
+  return 10 + body + (p[3] == 4 && (p[5] & 0x10) != 0 ? 10 : 0);
+}
+
+std::uint64_t mpegAudioEnd(const std::uint8_t* data, std::size_t size, std::uint64_t total) {
+  if (total >= 129 && total - 128 + 3 <= size && std::memcmp(data + total - 128, "TAG", 3) == 0) return total - 128;
+  return total;
+}
+
+bool mpegFrameConfirmed(const std::uint8_t* data, std::size_t size, std::uint64_t at, std::uint64_t end) {
+  if (at + 4 > size) return false;
   const std::int64_t length = mpegFrameLength(data + at);
-  if (length == 0) return -1;
+  if (length == 0) return false;
   const std::uint64_t next = at + static_cast<std::uint64_t>(length);
-  const bool ends = next == total || (next + 128 == total && next + 3 <= size && data[next] == 'T' &&
-                                      data[next + 1] == 'A' && data[next + 2] == 'G');
-  const bool followed = next + 4 <= size && mpegFrameLength(data + next) != 0 && mpegFramesAgree(data + at, data + next);
-  return ends || followed ? static_cast<std::int64_t>(at) : -1;
+  if (next == end) return true;
+  return next + 4 <= std::min<std::uint64_t>(size, end) && mpegFrameLength(data + next) != 0 &&
+         mpegFramesAgree(data + at, data + next);
+}
+
+std::uint64_t mpegNextSync(const std::uint8_t* data, std::uint64_t end, std::uint64_t from) {
+  for (std::uint64_t p = from; p + 1 < end;) {
+    const std::uint64_t tag = id3v2TagBytes(data + p, end - p);
+    if (tag > 0) {
+      p += tag;
+    } else if (data[p] == 0xFF && (data[p + 1] & 0xE0) == 0xE0) {
+      return p;
+    } else {
+      ++p;
+    }
+  }
+  return end;
+}
+
+std::int64_t mpegStrictStart(const std::uint8_t* data, std::size_t size, std::uint64_t end) {
+  const std::uint64_t at = id3v2TagBytes(data, size);
+  return mpegFrameConfirmed(data, size, at, end) ? static_cast<std::int64_t>(at) : -1;
+}
+
+MpegAudio mpegFindAudio(const std::uint8_t* data, std::size_t size, std::uint64_t total) {
+  MpegAudio audio;
+  std::uint64_t from = 0;
+  if (size >= 4 && std::memcmp(data, "RIFF", 4) == 0) {
+    if (!mpegWaveData(data, size, total, &from, &audio.end)) return audio;
+  } else if (otherKind(data, size)) {
+    return audio;
+  } else {
+    audio.end = mpegAudioEnd(data, size, total);
+  }
+  const std::uint64_t searched = std::min<std::uint64_t>(size, audio.end);
+  const std::uint64_t at = mpegNextSync(data, searched, from);
+  if (at < searched && mpegFrameConfirmed(data, size, at, audio.end)) audio.first = static_cast<std::int64_t>(at);
+  return audio;
 }
 
 }  // namespace plat::codec

@@ -1,6 +1,6 @@
-// Where a stream of MPEG audio frames starts: one rule for every path that takes MPEG
-// audio from a file (the conversion codec's MP3 and MP3-in-WAVE readers and the filter
-// graph's decoder), so that they take and refuse the same data.
+// Where the MPEG audio of a stream lies: one rule for every path that takes MPEG audio
+// from a file (the conversion codec's MP3 and MP3-in-WAVE readers and the filter graph's
+// decoder), so that they take and refuse the same data.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -15,12 +15,40 @@ std::int64_t mpegFrameLength(const std::uint8_t* h);
 // and rate.
 bool mpegFramesAgree(const std::uint8_t* a, const std::uint8_t* b);
 
-// The offset of the first frame of the data [0, size), which are the first bytes of a
-// stream of total bytes: right at the start, or right after an ID3v2 tag there, and
-// only when that frame ends where another header that agrees with it begins, or at
-// the end of the stream (or of its ID3v1 tag). -1 otherwise: bytes between a tag and
-// the first frame, or before it, are not searched, so data of another kind (Ogg pages,
-// RIFF chunks, pictures, runs of 0xFF) never passes for MPEG audio by chance.
-std::int64_t mpegStreamStart(const std::uint8_t* data, std::size_t size, std::uint64_t total);
+// The bytes of the ID3v2 tag at p (header, body and footer); 0 when p holds no tag head
+// within the `left` bytes there.
+std::uint64_t id3v2TagBytes(const std::uint8_t* p, std::uint64_t left);
+
+// The end of the audio of a stream of `total` bytes whose first `size` are at data: the
+// start of an ID3v1 tag that ends it, when those bytes are at hand, else the total.
+std::uint64_t mpegAudioEnd(const std::uint8_t* data, std::size_t size, std::uint64_t total);
+
+// Whether a header at `at` is believed: its frame has a length and ends at `end`, or
+// where another header of the same version, layer and rate begins.
+bool mpegFrameConfirmed(const std::uint8_t* data, std::size_t size, std::uint64_t at, std::uint64_t end);
+
+// The first frame sync (0xFF, then a byte with its top three bits set) at or after
+// `from` and before `end`, reading over ID3v2 tags as whole; `end` when there is none.
+std::uint64_t mpegNextSync(const std::uint8_t* data, std::uint64_t end, std::uint64_t from);
+
+// The first frame of MPEG data that must begin with it: right at the start or right
+// after an ID3v2 tag there, and confirmed. -1 otherwise.
+std::int64_t mpegStrictStart(const std::uint8_t* data, std::size_t size, std::uint64_t end);
+
+// The MPEG audio of a file: its first frame (-1 when none) and where its audio ends.
+struct MpegAudio {
+  std::int64_t first = -1;
+  std::uint64_t end = 0;
+};
+
+// Finds the first frame of a file whose first `size` of `total` bytes are at data.
+// Files that begin with another container's signature (Ogg, FLAC, PNG, ...) are not
+// searched; a RIFF file is searched only when it is a WAVE of MPEG-1 audio (format tag
+// 0x50), within its data chunk. Otherwise the bytes are read one by one from the start
+// to the first frame sync, reading over ID3v2 tags, zero padding, text and the like;
+// that first sync must be a header confirmed by the next one (mpegFrameConfirmed), else
+// the file holds no MPEG audio: a chance sync pattern in data of another kind is refused
+// there, not passed over in search of a better one.
+MpegAudio mpegFindAudio(const std::uint8_t* data, std::size_t size, std::uint64_t total);
 
 }  // namespace plat::codec

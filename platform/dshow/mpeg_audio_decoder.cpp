@@ -32,21 +32,25 @@ constexpr LONG kPullBytes = 65536;
 constexpr LONG kFeedBytes = 4096;
 constexpr LONG kOutputBytes = 16384;  // one delivered sample, at most
 
-// The rate and channels of the stream's first frame, which sits at the data's start or
-// after an ID3v2 tag there and is confirmed by the next one (mpeg_frames.h). Data of
-// another kind is not searched for something that looks like a frame: a lone sync
-// pattern, or two that confirm each other, are common in Ogg pages and pictures.
-// False when the probe starts with no such frame.
-bool firstFrameFormat(const BYTE* data, LONG size, LONGLONG total, WAVEFORMATEX* format, LONG* first) {
+// The rate and channels of the stream's first frame, found where every reader of MPEG
+// audio finds it (mpeg_frames.h): past ID3v2 tags and bytes that are no frame, within
+// the data chunk of a WAVE file of MPEG-1 audio, and confirmed by the next frame; files
+// of other kinds are not searched. Where the audio starts and ends; false when the
+// probe holds no such frame.
+bool firstFrameFormat(const BYTE* data, LONG size, LONGLONG total, WAVEFORMATEX* format, LONG* first,
+                      LONGLONG* end) {
   static const DWORD rates[4][3] = {{11025, 12000, 8000}, {0, 0, 0}, {22050, 24000, 16000}, {44100, 48000, 32000}};
-  const std::int64_t at = codec::mpegStreamStart(data, static_cast<std::size_t>(size), static_cast<std::uint64_t>(total));
-  if (at < 0) return false;
+  const codec::MpegAudio audio =
+      codec::mpegFindAudio(data, static_cast<std::size_t>(size), static_cast<std::uint64_t>(total));
+  if (audio.first < 0) return false;
+  const std::int64_t at = audio.first;
   const int version = (data[at + 1] >> 3) & 3, rate = (data[at + 2] >> 2) & 3;
   const WORD channels = ((data[at + 3] >> 6) & 3) == 3 ? 1 : 2;
   *format = WAVEFORMATEX{audio::WAVE_FORMAT_PCM, channels, rates[version][rate], 0, static_cast<WORD>(channels * 2),
                          16, 0};
   format->nAvgBytesPerSec = format->nSamplesPerSec * format->nBlockAlign;
   *first = static_cast<LONG>(at);
+  *end = static_cast<LONGLONG>(audio.end);
   return true;
 }
 
@@ -58,7 +62,8 @@ class MpegInput final : public StandInPin {
   ~MpegInput() override { breakConnect(); }
   IAsyncReader* reader = nullptr;
   WAVEFORMATEX format{};
-  LONG firstFrame = 0;  // decoding starts here, past an ID3v2 tag
+  LONG firstFrame = 0;    // decoding starts here, past tags and bytes that are no frame
+  LONGLONG audioEnd = 0;  // and ends here, before an ID3v1 tag or a WAVE file's other chunks
 
  protected:
   HRESULT checkType(const AM_MEDIA_TYPE& type) override {
@@ -74,7 +79,7 @@ class MpegInput final : public StandInPin {
     reader->Length(&total, &available);
     const LONG size = static_cast<LONG>(total < kProbeBytes ? total : kProbeBytes);
     if (reader->SyncRead(0, size, probe.data()) < 0 ||
-        !firstFrameFormat(probe.data(), size, total, &format, &firstFrame)) {
+        !firstFrameFormat(probe.data(), size, total, &format, &firstFrame, &audioEnd)) {
       breakConnect();
       return VFW_E_TYPE_NOT_ACCEPTED;
     }
@@ -218,8 +223,7 @@ class MpegDecoderFilter final : public StandInFilter {
       return;
     }
     framesSent_ = 0;
-    LONGLONG total = 0, available = 0;
-    reader->Length(&total, &available);
+    const LONGLONG total = in()->audioEnd;
     std::vector<std::int16_t> pcm;
     // The stream is read on this thread: a read handed to the reader's worker and waited
     // for costs two thread switches a piece and decodes nothing sooner.

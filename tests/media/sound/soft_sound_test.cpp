@@ -1,6 +1,7 @@
 // Soft sounds: the PCM/float conversions, resampling and time stretching (lengths,
 // rates and pitch measured on sines), pitch and stretch applied by a load, and the
 // player refill with its end-of-data note, queued data and pause.
+#include <algorithm>
 #include <cmath>
 
 #include "media/base/memory.h"
@@ -198,6 +199,18 @@ TEST_F(SoftSoundTest, DeepPcmLoadsAsASoftSoundOnly) {
     EXPECT_EQ(channels * 100000 + got * 1000 + isFloat, 200000 + bits * 1000);
     EXPECT_EQ(GetSoftSoundSampleCount(soft), 100);
     EXPECT_EQ(std::memcmp(wave<std::uint8_t>(soft), pcm.data(), pcm.size()), 0);
+    // Neither stretched nor resampled (the stretcher takes 8- and 16-bit integers and
+    // float only): refused, the output's samples untouched.
+    for (int length : {150, 60}) {
+      SCOPED_TRACE(length);
+      const int out = MakeSoftSound(2, bits, 22050, length, 0);
+      const std::size_t bytes = static_cast<std::size_t>(length) * 2 * (bits / 8);
+      std::memset(wave<std::uint8_t>(out), 0x5A, bytes);
+      EXPECT_EQ(TimeStretchSoftSound(soft, out), -1);
+      EXPECT_EQ(ResampleSoftSound(soft, out), -1);
+      EXPECT_EQ(std::count(wave<std::uint8_t>(out), wave<std::uint8_t>(out) + bytes, 0x5A), static_cast<long>(bytes));
+      DeleteSoftSound(out);
+    }
     DeleteSoftSound(soft);
     for (int kind : {0, 2}) {
       settings.CreateSoundDataType = kind;

@@ -162,6 +162,24 @@ TEST_F(SoundLifeTest, SharedBufferUserPlaysOnWhenItsOwnerIsDeleted) {
   EXPECT_EQ(MemGetAllocNum(), allocations);
 }
 
+// Plays h (made of src) for ten ticks and holds what is heard against src played at
+// `rate`, with the left and right levels given in hundredths of a decibel.
+void expectPlayedAt(int h, const std::vector<std::int16_t>& src, int rate, double left, double right) {
+  ASSERT_EQ(PlaySoundMem(h, DX_PLAYTYPE_BACK, 1), 0);
+  const std::vector<std::int16_t> got = mixFrames(kTick * 10);
+  const auto gain = [](double db) { return db <= -10000 ? 0.0 : std::pow(10.0, db / 2000); };
+  // The mixer steps rate / 44100 source samples a frame, interpolating linearly.
+  const std::uint64_t step = (static_cast<std::uint64_t>(rate) << 32) / 44100;
+  std::uint64_t phase = 0;
+  ASSERT_EQ(got.size(), kTick * 20);
+  for (std::size_t k = 0; k < got.size() / 2 && (phase >> 32) + 1 < src.size(); ++k, phase += step) {
+    const std::size_t i = static_cast<std::size_t>(phase >> 32);
+    const double v = src[i] + (src[i + 1] - src[i]) * static_cast<double>(static_cast<std::uint32_t>(phase)) / 0x1p32;
+    ASSERT_NEAR(got[2 * k], v * gain(left), 1.5) << "left, frame " << k;
+    ASSERT_NEAR(got[2 * k + 1], v * gain(right), 1.5) << "right, frame " << k;
+  }
+}
+
 // Volume, pan and frequency at and past their limits: what is heard follows the gains
 // (hundredths of a decibel) and the rate; a rate the output cannot play is refused
 // with -1 and the sound keeps the one it had.
@@ -188,18 +206,31 @@ TEST_F(SoundLifeTest, LevelsAtTheirLimits) {
                                     SetSoundMemFrequency};
     EXPECT_EQ(set[c.kind](c.value, h), c.result);
     EXPECT_EQ(GetSoundMemFrequency(h), c.rate);
-    ASSERT_EQ(PlaySoundMem(h, DX_PLAYTYPE_BACK, 1), 0);
-    const std::vector<std::int16_t> got = run(kTick * 10);
-    const auto gain = [](double db) { return db <= -10000 ? 0.0 : std::pow(10.0, db / 2000); };
-    // The mixer steps rate / 44100 source samples a frame, interpolating linearly.
-    const std::uint64_t step = (static_cast<std::uint64_t>(c.rate) << 32) / 44100;
-    std::uint64_t phase = 0;
-    for (std::size_t k = 0; k < got.size() / 2 && (phase >> 32) + 1 < src.size(); ++k, phase += step) {
-      const std::size_t i = static_cast<std::size_t>(phase >> 32);
-      const double v = src[i] + (src[i + 1] - src[i]) * static_cast<double>(static_cast<std::uint32_t>(phase)) / 0x1p32;
-      ASSERT_NEAR(got[2 * k], v * gain(c.left), 1.5) << "left, frame " << k;
-      ASSERT_NEAR(got[2 * k + 1], v * gain(c.right), 1.5) << "right, frame " << k;
-    }
+    expectPlayedAt(h, src, c.rate, c.left, c.right);
+    EXPECT_EQ(DeleteSoundMem(h), 0);
+  }
+}
+
+// Rates an output cannot play are refused with -1 on both outputs, and the sound goes
+// on at the rate it had: DirectSound plays 100 to 200000 Hz, an XAudio2 voice up to
+// twice its data's rate (it would clamp a higher one).
+TEST_P(SoundLife, RatesTheOutputCannotPlayAreRefused) {
+  const std::vector<std::int16_t> src = ramp(8820, 29);
+  const bool xaudio2 = GetParam();
+  struct Case {
+    int value, result, rate;
+  } cases[] = {{88200, 0, 88200},
+               {100000, xaudio2 ? -1 : 0, xaudio2 ? 33000 : 100000},
+               {200001, -1, 33000},
+               {99, -1, 33000}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    std::vector<std::uint8_t> image;
+    const int h = loadSound(src, 0, &image);
+    ASSERT_EQ(SetSoundMemFrequency(33000, h), 0);
+    EXPECT_EQ(SetSoundMemFrequency(c.value, h), c.result);
+    EXPECT_EQ(GetSoundMemFrequency(h), c.rate);
+    expectPlayedAt(h, src, c.rate, 0, 0);
     EXPECT_EQ(DeleteSoundMem(h), 0);
   }
 }

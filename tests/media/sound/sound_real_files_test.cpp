@@ -319,6 +319,62 @@ TEST_F(RealFilesTest, Mp3InWaveKeepsAllItsFrames) {
   }
 }
 
+// An ID3v2.3 tag whose body is `body` bytes of text.
+std::vector<std::uint8_t> id3Tag(std::uint32_t body) {
+  std::vector<std::uint8_t> tag = {'I', 'D', '3', 3, 0, 0};
+  for (int shift = 21; shift >= 0; shift -= 7) tag.push_back(static_cast<std::uint8_t>((body >> shift) & 0x7F));
+  for (std::uint32_t i = 0; i < body; ++i) tag.push_back(static_cast<std::uint8_t>('a' + i % 26));
+  return tag;
+}
+
+std::vector<std::uint8_t> joined(std::initializer_list<std::vector<std::uint8_t>> parts) {
+  std::vector<std::uint8_t> all;
+  for (const auto& p : parts) all.insert(all.end(), p.begin(), p.end());
+  return all;
+}
+
+// Files whose first frame lies past bytes that are no frame, and files with such bytes
+// between frames: both the codec path and the filter graph find every frame, and the
+// sound holds exactly their samples, decoded as the frames alone decode.
+TEST_F(RealFilesTest, MpegFramesAreFoundPastTagsPaddingAndText) {
+  NEED_TONE_MP3();
+  HALVORINE_NEED_FILE("ffmpeg", "tone_mp2.wav",
+                      "ffmpeg -v error -y -i tonem.wav -c:a mp2 -b:a 128k tone_mp2.wav && "
+                      "ffmpeg -v error -y -i tonem.wav -c:a mp2 -b:a 128k -f mp2 tone.mp2");
+  const std::vector<std::uint8_t> mp3 = readBytes("tone.mp3"), mp2 = readBytes("tone.mp2");
+  const std::vector<std::uint8_t> text(200, 'x'), zeros64(64, 0), zeros512(512, 0);
+  struct Case {
+    const char* name;
+    std::vector<std::uint8_t> file, frames;  // the file, and the frames it holds
+  } cases[] = {
+      {"tag then 512 zero bytes", joined({id3Tag(300), zeros512, mp3}), mp3},
+      {"64 zero bytes first", joined({zeros64, mp3}), mp3},
+      {"200 bytes of text first", joined({text, mp3}), mp3},
+      {"two tags", joined({id3Tag(40), id3Tag(700), mp3}), mp3},
+      {"two files joined", joined({id3Tag(100), mp3, id3Tag(100), mp3}), joined({mp3, mp3})},
+      {"zero bytes between frames", joined({mp3, zeros64, mp3}), joined({mp3, mp3})},
+      {"MPEG-1 layer II in WAVE", readBytes("tone_mp2.wav"), mp2},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    const std::vector<std::int16_t> reference = mpg123Reference(k.frames, 44100, 2);
+    ASSERT_GT(reference.size(), 40000u);
+    for (int flags : {SOUNDCONVERT_NO_DSMP3, SOUNDCONVERT_NO_ACM | SOUNDCONVERT_NO_ACM_MP3}) {
+      SCOPED_TRACE(flags);
+      Converter c(k.file, flags);
+      ASSERT_EQ(c.result, 0);
+      if (flags == SOUNDCONVERT_NO_DSMP3) {
+        EXPECT_EQ(GetSoundConvertDestSize(&c.convert), static_cast<std::int32_t>(reference.size() * 2));
+      }
+      EXPECT_EQ(c.all(), reference);
+    }
+    const int h = load(k.file);
+    ASSERT_NE(h, -1);
+    EXPECT_EQ(GetSoundMemTotalSample(h), static_cast<int>(reference.size() / 2));
+    DeleteSoundMem(h);
+  }
+}
+
 // Flips bytes inside the Ogg page that holds the byte at share (0-1) of the file.
 std::vector<std::uint8_t> damagePage(std::vector<std::uint8_t> ogg, double share) {
   std::vector<std::size_t> pages;

@@ -15,12 +15,13 @@ namespace halvorine_test {
 struct MidiNote {
   int key;
   int startMs;
-  int lengthMs;
+  int lengthMs;  // below 0: never released
 };
 
 // Format 0, 1000 ticks per second (tempo 500000 µs per quarter, 500 ticks per quarter),
-// a piano on channel 0 playing the notes given, in order of their start.
-inline std::vector<std::uint8_t> makeMidi(const std::vector<MidiNote>& notes, int program = 0) {
+// a piano (or the program given) on channel 0 playing the notes given, in order of their
+// start; the track ends at its last event, or at endMs when that is later.
+inline std::vector<std::uint8_t> makeMidi(const std::vector<MidiNote>& notes, int program = 0, int endMs = 0) {
   struct Event {
     int at;
     std::uint8_t status, key, velocity;
@@ -28,7 +29,7 @@ inline std::vector<std::uint8_t> makeMidi(const std::vector<MidiNote>& notes, in
   std::vector<Event> events;
   for (const MidiNote& n : notes) {
     events.push_back({n.startMs, 0x90, static_cast<std::uint8_t>(n.key), 100});
-    events.push_back({n.startMs + n.lengthMs, 0x80, static_cast<std::uint8_t>(n.key), 0});
+    if (n.lengthMs >= 0) events.push_back({n.startMs + n.lengthMs, 0x80, static_cast<std::uint8_t>(n.key), 0});
   }
   std::stable_sort(events.begin(), events.end(), [](const Event& a, const Event& b) { return a.at < b.at; });
   std::vector<std::uint8_t> track = {0x00, 0xFF, 0x51, 0x03, 0x07,
@@ -51,7 +52,8 @@ inline std::vector<std::uint8_t> makeMidi(const std::vector<MidiNote>& notes, in
     now = e.at;
     track.insert(track.end(), {e.status, e.key, e.velocity});
   }
-  track.insert(track.end(), {0x00, 0xFF, 0x2F, 0x00});
+  delta(static_cast<std::uint32_t>(std::max(0, endMs - now)));
+  track.insert(track.end(), {0xFF, 0x2F, 0x00});
   std::vector<std::uint8_t> file = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0x01, 0xF4, 'M', 'T', 'r', 'k'};
   const auto size = static_cast<std::uint32_t>(track.size());
   file.insert(file.end(), {static_cast<std::uint8_t>(size >> 24), static_cast<std::uint8_t>(size >> 16),

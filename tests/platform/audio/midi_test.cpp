@@ -35,9 +35,7 @@ class MusicDeviceTest : public ::testing::Test {
     folder_ = "/tmp/halvorine_midi_test." + std::to_string(getpid());
     std::system(("mkdir -p '" + folder_ + "'").c_str());
     midi_ = makeMidi(kPiece);
-    std::FILE* f = std::fopen((folder_ + "/piece.mid").c_str(), "wb");
-    std::fwrite(midi_.data(), 1, midi_.size(), f);
-    std::fclose(f);
+    writeFile("piece.mid", midi_);
     static const bool registered = [] {
       win::WNDCLASSEXW cls{};
       cls.cbSize = sizeof cls;
@@ -58,6 +56,11 @@ class MusicDeviceTest : public ::testing::Test {
   }
 
   std::u16string path(const std::string& name) { return win::utf16FromUtf8(folder_ + "/" + name); }
+  void writeFile(const std::string& name, const std::vector<std::uint8_t>& bytes) {
+    std::FILE* f = std::fopen((folder_ + "/" + name).c_str(), "wb");
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+  }
 
   pa::MCIERROR openSequencer(const std::u16string& file, pa::MCIDEVICEID* id, const char16_t* type = u"sequencer") {
     pa::MCI_OPEN_PARMSW open{0, 0, type, file.c_str(), nullptr};
@@ -140,6 +143,29 @@ TEST_F(MusicDeviceTest, ALoopingPieceStartsAgainWhereItsSoundEnds) {
   EXPECT_EQ(pa::mciSendCommandW(id, pa::MCI_CLOSE, 0, 0), 0u);
 }
 
+// An organ note never released, the track ending at 0.3 s: the piece ends 3 s after its
+// last event (the longest tail a piece is given), and played again at each end, as a
+// looping piece is, it starts over.
+TEST_F(MusicDeviceTest, APieceWhoseLastNoteIsHeldEndsAfterItsTail) {
+  writeFile("held.mid", makeMidi({{60, 0, -1}}, 19, 300));
+  pa::MCIDEVICEID id = 0;
+  ASSERT_EQ(openSequencer(path("held.mid"), &id), 0u);
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    pa::MCI_PLAY_PARMS play{reinterpret_cast<std::uintptr_t>(window_), 0, 0};
+    ASSERT_EQ(
+        pa::mciSendCommandW(id, pa::MCI_PLAY, pa::MCI_NOTIFY | pa::MCI_FROM, reinterpret_cast<std::uintptr_t>(&play)),
+        0u);
+    std::vector<std::int16_t> mixed;
+    ASSERT_EQ(mixUntilNotified(400, &mixed, id), 1);
+    EXPECT_NEAR(mixed.size() / 2 / 44100.0, 3.3, 0.05);
+    // The note sounds to the end, and nothing after it.
+    EXPECT_NEAR(audibleSpan(mixed).end / 44100.0, 3.3, 0.05);
+    EXPECT_EQ(status(id, pa::MCI_STATUS_MODE), pa::MCI_MODE_STOP);
+  }
+  EXPECT_EQ(pa::mciSendCommandW(id, pa::MCI_CLOSE, 0, 0), 0u);
+}
+
 TEST_F(MusicDeviceTest, SequencerStopHoldsThePositionAndDropsTheNotification) {
   pa::MCIDEVICEID id = 0;
   ASSERT_EQ(openSequencer(path("piece.mid"), &id, nullptr), 0u);  // the type from the extension
@@ -183,9 +209,7 @@ TEST_F(MusicDeviceTest, AReusedSynthesiserSoundsLikeAFreshOne) {
       'M', 'T',  'h',  'd', 0,   0,   0,   6, 0, 0, 0,
       1,   0x01, 0xF4, 'M', 'T', 'r', 'k', 0, 0, 0, static_cast<std::uint8_t>(track.size())};
   dirty.insert(dirty.end(), track.begin(), track.end());
-  std::FILE* f = std::fopen((folder_ + "/dirty.mid").c_str(), "wb");
-  std::fwrite(dirty.data(), 1, dirty.size(), f);
-  std::fclose(f);
+  writeFile("dirty.mid", dirty);
 
   auto play = [&](pa::MCIDEVICEID id, int quanta) {
     pa::MCI_PLAY_PARMS parms{0, 0, 0};
@@ -222,10 +246,59 @@ TEST_F(MusicDeviceTest, AReusedSynthesiserSoundsLikeAFreshOne) {
   EXPECT_EQ(pa::CurrentAudioSinkForTest(), "");
 }
 
+// Files from the wild are often cut short, or say more in their last track's length
+// than is left. Each plays as far as it goes and ends: the whole piece where every cut
+// falls after the last note's release; an organ note whose release and end of track
+// are cut, and so sounds from the start, for the longest tail a piece is given (3 s).
+TEST_F(MusicDeviceTest, DamagedFilesPlayAsFarAsTheyGo) {
+  const auto withLength = [](std::vector<std::uint8_t> file, std::uint32_t length) {
+    for (int i = 0; i < 4; ++i) file[18 + i] = static_cast<std::uint8_t>(length >> (24 - 8 * i));
+    return file;
+  };
+  const auto withTracks = [](std::vector<std::uint8_t> file, std::uint8_t tracks, std::vector<std::uint8_t> tail) {
+    file[9] = 1;  // format 1
+    file[11] = tracks;
+    file.insert(file.end(), tail.begin(), tail.end());
+    return file;
+  };
+  const auto cut = [](std::vector<std::uint8_t> file, std::size_t bytes) {
+    file.resize(file.size() - bytes);
+    return file;
+  };
+  const double whole = audibleSpan(referenceRender(midi_)).seconds();
+  const struct {
+    const char* what;
+    std::vector<std::uint8_t> file;
+    double seconds;
+  } cases[] = {
+      {"the track's length 100 bytes past the end", withLength(midi_, midi_.size() - 22 + 100), whole},
+      {"the end of track cut after its delta time", cut(midi_, 3), whole},
+      {"a cut chunk head after the track", withTracks(midi_, 2, {'M', 'T', 'r', 'k', 0, 0}), whole},
+      {"two tracks counted, one there", withTracks(midi_, 2, {}), whole},
+      {"an organ note, its release and end of track cut", cut(makeMidi({{60, 0, 500}}, 19), 6), 3.0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    writeFile("damaged.mid", c.file);
+    pa::MCIDEVICEID id = 0;
+    ASSERT_EQ(openSequencer(path("damaged.mid"), &id), 0u);
+    pa::MCI_PLAY_PARMS play{reinterpret_cast<std::uintptr_t>(window_), 0, 0};
+    ASSERT_EQ(pa::mciSendCommandW(id, pa::MCI_PLAY, pa::MCI_NOTIFY, reinterpret_cast<std::uintptr_t>(&play)), 0u);
+    std::vector<std::int16_t> mixed;
+    EXPECT_EQ(mixUntilNotified(500, &mixed, id), 1);
+    EXPECT_NEAR(audibleSpan(mixed).seconds(), c.seconds, 0.1);
+    EXPECT_EQ(pa::mciSendCommandW(id, pa::MCI_CLOSE, 0, 0), 0u);
+  }
+}
+
 TEST_F(MusicDeviceTest, SequencerRefusesBadRequests) {
   std::FILE* f = std::fopen((folder_ + "/text.mid").c_str(), "wb");
   std::fputs("not a MIDI file at all", f);
   std::fclose(f);
+  // A header, a chunk of no length, and four bytes of a further chunk's head: the
+  // synthesiser's reader never came back from it. No track is left of it.
+  writeFile("cut.mid", {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0, 0x60, 'M', 'T', 0, 0, 0, 0, 0, 0, 0xFF, 0xFF,
+                        0xFF, 0xFC});
   pa::MCIDEVICEID id = 0;
   struct Case {
     std::u16string file;
@@ -234,6 +307,7 @@ TEST_F(MusicDeviceTest, SequencerRefusesBadRequests) {
   };
   for (const Case& c : {Case{path("missing.mid"), u"sequencer", pa::MCIERR_FILE_NOT_FOUND},
                         Case{path("text.mid"), u"sequencer", pa::MCIERR_INVALID_FILE},
+                        Case{path("cut.mid"), u"sequencer", pa::MCIERR_INVALID_FILE},
                         Case{path("piece.mid"), u"waveaudio", pa::MCIERR_INVALID_DEVICE_NAME},
                         Case{path("piece.wav"), nullptr, pa::MCIERR_INVALID_DEVICE_NAME}}) {
     EXPECT_EQ(openSequencer(c.file, &id, c.type), c.want);
