@@ -8,20 +8,15 @@
 #include <vector>
 
 #include "media/graphics/font/font.h"
-#include "media/graphics/draw.h"
-#include "media/graphics/graphics.h"
-#include "media/graphics/render_settings.h"
-#include "media/graphics/screen.h"
-#include "media/graphics/graphics_state.h"
-#include "media/graphics/hardware_types.h"
 #include "media/system/system.h"
-#include "tests/media/system/media_library_fixture.h"
+#include "tests/media/graphics/renderers/renderer_frames.h"
 
 using namespace ZaDod;
 
 namespace facestest {
 
-constexpr int kScreenW = 320, kScreenH = 240;
+using renderertest::kH;
+using renderertest::kW;
 const char16_t kText[] = u"AgB|~ W";
 
 std::string facesDir() { return std::string(HALVORINE_SOURCE_DIR) + "/tests/media/graphics/font/faces"; }
@@ -54,10 +49,11 @@ struct Ink {
     int left = -1, top = -1, right = -1, bottom = -1;
 };
 Ink inkIn(int x0, int y0, int x1, int y1) {
+    const renderertest::Frame frame = renderertest::capture();
     Ink ink;
     for (int y = y0; y < y1; ++y)
         for (int x = x0; x < x1; ++x) {
-            if ((GetDrawTargetPixel(x, y) & 0xFFFFFF) != 0xFFFFFF) continue;
+            if (frame.at(x, y) != 0xFFFFFF) continue;
             if (ink.left < 0 || x < ink.left) ink.left = x;
             if (ink.top < 0) ink.top = y;
             ink.right = std::max(ink.right, x + 1);
@@ -101,7 +97,7 @@ int facesChild(const char* missing) {
     ::setenv("HALVORINE_MISSING", missing, 1);
     halvorine_test::LogCapture log;
     ChangeWindowMode(1);
-    SetScreenMode(kScreenW, kScreenH, 32, 0);
+    SetScreenMode(kW, kH, 32, 0);
     if (InitializeLibrary() != 0) return 100;
     SetDrawTarget(-2);
     const uint32_t white = PackScreenColor(255, 255, 255);
@@ -123,7 +119,7 @@ int facesChild(const char* missing) {
                 ClearDrawTarget(nullptr);
                 for (int vertical : {0, 1}) {
                     DrawStringToHandleW(-6, -6, kText, white, h, PackScreenColor(255, 0, 0), vertical);
-                    DrawStringToHandleW(kScreenW - 12, kScreenH - 10, kText, white, h, PackScreenColor(255, 0, 0), vertical);
+                    DrawStringToHandleW(kW - 12, kH - 10, kText, white, h, PackScreenColor(255, 0, 0), vertical);
                 }
                 check(GetDrawStringWidthToHandleW(kText, -1, h) >= 0, "width", face, t, edge);
                 check(GetDrawStringWidthToHandleW(kText, -1, h, 1) >= 0, "vertical width", face, t, edge);
