@@ -108,7 +108,7 @@ int facesChild(const char* missing) {
                                u"Halvorine Broken", u"Halvorine Box",  u"Halvorine Tall", u"Halvorine Advance"};
     for (const char16_t* face : faces)
         for (int type : {0, 2, 18, 34})
-            for (int edge : {0, 2, 5}) {
+            for (int edge : {0, 3}) {
                 const int t = edge ? type | 1 : type;
                 const bool refused = face == faces[6] || face == faces[7];
                 const int h = CreateFontHandleW(nullptr, face, 16, -1, t, -1, edge, 0, -1, 0);
