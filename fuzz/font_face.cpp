@@ -8,12 +8,12 @@
 #include <cstdlib>
 #include <string>
 
-#include "media/base/clock.h"
+#include "fuzz/graphics_fuzz.h"
+#include "fuzz/input_file.h"
 #include "media/graphics/font/font.h"
 #include "media/graphics/graphics.h"
 #include "media/graphics/graphics_state.h"
 #include "media/graphics/render_settings.h"
-#include "media/system/winapi.h"
 #include "platform/font/face_state.h"
 
 using namespace ZaDod;
@@ -33,13 +33,7 @@ struct Setup {
         std::fprintf(f, "<?xml version=\"1.0\"?>\n<fontconfig><cachedir>%s</cachedir></fontconfig>\n", folder);
         std::fclose(f);
         setenv("FONTCONFIG_FILE", config.c_str(), 1);
-        setenv("HALVORINE_HEADLESS", "1", 1);
-        setenv("HALVORINE_MISSING", "d3d11,d3d9", 1);
-        LoadWinAPI();
-        SetupPerformanceCounter();
-        GraphicsSys.colorBits = 32;
-        SetMainScreenSize(160, 120);
-        if (InitializeGraphics() != 0) std::abort();
+        fuzzgraphics::startSoftwareScreen(160, 120);
     }
     ~Setup() {
         TerminateGraphics();
@@ -53,10 +47,7 @@ struct Setup {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static Setup setup;
     const std::string file = setup.dir + "/face.ttf";
-    FILE* f = std::fopen(file.c_str(), "wb");
-    if (f == nullptr) return 0;
-    if (size > 0) std::fwrite(data, 1, size, f);
-    std::fclose(f);
+    fuzzinput::writeInputFile(file, data, size);
     {
         std::lock_guard lock(plat::font::faceLock());
         FcConfig* config = plat::font::fontConfig();
