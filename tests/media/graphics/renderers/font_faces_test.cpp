@@ -92,7 +92,8 @@ FrameCost twoFrames(const char16_t* face, int type) {
 }
 
 int facesChild(const char* missing) {
-    ::setenv("FONTCONFIG_FILE", writeConfig().c_str(), 1);
+    const std::string config = writeConfig();
+    ::setenv("FONTCONFIG_FILE", config.c_str(), 1);
     ::setenv("HALVORINE_HEADLESS", "1", 1);
     ::setenv("HALVORINE_MISSING", missing, 1);
     halvorine_test::LogCapture log;
@@ -158,6 +159,7 @@ int facesChild(const char* missing) {
     check(LogCapture::contains(u"フォント Halvorine Broken の文字 U+0067 は字形が壊れているため描画しません"),
           "broken glyph refused");
     TerminateLibrary();
+    std::remove(config.c_str());
     return fails;
 }
 
