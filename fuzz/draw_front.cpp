@@ -7,14 +7,13 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "media/base/clock.h"
+#include "fuzz/graphics_fuzz.h"
 #include "media/graphics/draw.h"
 #include "media/graphics/graph.h"
 #include "media/graphics/graphics.h"
 #include "media/graphics/graphics_state.h"
 #include "media/graphics/mask.h"
 #include "media/graphics/render_settings.h"
-#include "media/system/winapi.h"
 
 using namespace ZaDod;
 
@@ -37,13 +36,7 @@ struct Setup {
     int graphs[3];
     int target;
     Setup() {
-        setenv("HALVORINE_HEADLESS", "1", 1);
-        setenv("HALVORINE_MISSING", "d3d11,d3d9", 1);
-        LoadWinAPI();
-        SetupPerformanceCounter();
-        GraphicsSys.colorBits = 32;
-        SetMainScreenSize(320, 240);
-        if (InitializeGraphics() != 0) std::abort();
+        fuzzgraphics::startSoftwareScreen(320, 240);
         graphs[0] = MakeGraph(16, 16);
         graphs[1] = MakeGraph(5, 33);
         graphs[2] = MakeGraph(1, 1);

@@ -4,12 +4,11 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "media/base/clock.h"
+#include "fuzz/graphics_fuzz.h"
 #include "media/graphics/font/font.h"
 #include "media/graphics/graphics.h"
 #include "media/graphics/graphics_state.h"
 #include "media/graphics/render_settings.h"
-#include "media/system/winapi.h"
 
 using namespace ZaDod;
 
@@ -17,13 +16,7 @@ namespace {
 
 struct Setup {
     Setup() {
-        setenv("HALVORINE_HEADLESS", "1", 1);
-        setenv("HALVORINE_MISSING", "d3d11,d3d9", 1);
-        LoadWinAPI();
-        SetupPerformanceCounter();
-        GraphicsSys.colorBits = 32;
-        SetMainScreenSize(160, 120);
-        if (InitializeGraphics() != 0) std::abort();
+        fuzzgraphics::startSoftwareScreen(160, 120);
     }
     // Ends graphics at exit, so the leak checker sees only what an input leaked.
     ~Setup() { TerminateGraphics(); }

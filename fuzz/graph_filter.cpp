@@ -6,12 +6,11 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "media/base/clock.h"
+#include "fuzz/graphics_fuzz.h"
 #include "media/graphics/graph.h"
 #include "media/graphics/graph_filter.h"
 #include "media/graphics/graphics.h"
 #include "media/graphics/graphics_state.h"
-#include "media/system/winapi.h"
 
 using namespace ZaDod;
 
@@ -42,13 +41,7 @@ constexpr int kGraphs = 6;
 struct Setup {
     int graphs[kGraphs];
     Setup() {
-        setenv("HALVORINE_HEADLESS", "1", 1);
-        setenv("HALVORINE_MISSING", "d3d11,d3d9", 1);
-        LoadWinAPI();
-        SetupPerformanceCounter();
-        GraphicsSys.colorBits = 32;
-        SetMainScreenSize(64, 48);
-        if (InitializeGraphics() != 0) std::abort();
+        fuzzgraphics::startSoftwareScreen(64, 48);
         const int sizes[kGraphs][2] = {{16, 16}, {8, 16}, {4, 16}, {16, 8}, {5, 33}, {1, 1}};
         for (int i = 0; i < kGraphs; ++i) graphs[i] = MakeGraph(sizes[i][0], sizes[i][1]);
     }

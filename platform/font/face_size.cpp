@@ -117,6 +117,7 @@ FaceRef openFace(const FaceRequest& request, int height)
     face->ft = ft;
     if (FT_New_Size(ft, &face->size) != 0) {
         face->size = nullptr;
+        face->release();
         return nullptr;
     }
     face->activate();
@@ -126,8 +127,7 @@ FaceRef openFace(const FaceRequest& request, int height)
     face->embolden = scalable && weight >= 600 && resolved.weight < 600;
     face->shear = scalable && request.italic && resolved.upright;
     if (!(scalable ? sizeOutlineFace(*face, height) : sizeStrikeFace(*face, height))) {
-        FT_Done_Size(face->size);
-        face->size = nullptr;
+        face->release();
         return nullptr;
     }
     FaceMetrics& m = face->metrics;

@@ -7,6 +7,12 @@
 namespace plat::font {
 namespace {
 
+// An opened face file and the number of sized faces made from it.
+struct OpenFile {
+    FT_Face face = nullptr;
+    int users = 0;
+};
+
 // Built once and kept until the process ends: fonts may still be in use by other
 // threads while static objects are destroyed.
 struct State {
@@ -14,7 +20,7 @@ struct State {
     bool libraryTried = false;
     FcConfig* config = nullptr;
     bool configTried = false;
-    std::map<std::pair<std::string, int>, FT_Face> faces;
+    std::map<std::pair<std::string, int>, OpenFile> faces;
 };
 
 State& state()
@@ -64,19 +70,43 @@ FT_Face cachedFace(const std::string& file, int index)
 {
     State& s = state();
     auto key = std::make_pair(file, index);
-    if (auto it = s.faces.find(key); it != s.faces.end()) return it->second;
+    if (auto it = s.faces.find(key); it != s.faces.end()) {
+        ++it->second.users;
+        return it->second.face;
+    }
     FT_Library library = freeTypeLibrary();
     FT_Face face = nullptr;
     if (!library || FT_New_Face(library, file.c_str(), index, &face) != 0) return nullptr;
-    s.faces.emplace(std::move(key), face);
+    s.faces.emplace(std::move(key), OpenFile{face, 1});
     return face;
+}
+
+void releaseCachedFace(FT_Face face)
+{
+    State& s = state();
+    for (auto it = s.faces.begin(); it != s.faces.end(); ++it) {
+        if (it->second.face != face) continue;
+        if (--it->second.users == 0) {
+            FT_Done_Face(face);
+            s.faces.erase(it);
+        }
+        return;
+    }
+}
+
+void Face::release()
+{
+    if (size) FT_Done_Size(size);
+    size = nullptr;
+    if (ft) releaseCachedFace(ft);
+    ft = nullptr;
 }
 
 Face::~Face()
 {
-    if (!size) return;
+    if (!ft) return;
     std::lock_guard lock(faceLock());
-    FT_Done_Size(size);
+    release();
 }
 
 }  // namespace plat::font

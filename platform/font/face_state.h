@@ -24,9 +24,11 @@ FT_Library freeTypeLibrary();
 // The configuration, loaded on first use; null when fontconfig can't start.
 FcConfig* fontConfig();
 
-// An opened face file, shared by every size made from it; lives until the process ends.
+// An opened face file, shared by every size made from it; each call counts one more user.
 // Null when the file can't be opened.
 FT_Face cachedFace(const std::string& file, int index);
+// One user fewer; the file is closed when none is left.
+void releaseCachedFace(FT_Face face);
 
 // The alias table: names games ask for, each with the installed families to try.
 struct FaceAlias {
@@ -46,7 +48,7 @@ public:
 
     std::string file;
     int index = 0;
-    FT_Face ft = nullptr;    // the cached face
+    FT_Face ft = nullptr;    // the cached face, one of its users
     FT_Size size = nullptr;  // this face's own size object
     FaceMetrics metrics;
     bool embolden = false;
@@ -61,6 +63,8 @@ public:
 
     // Makes this face's size current on the shared FT_Face.
     void activate() { FT_Activate_Size(size); }
+    // Lets go of the size and the face file, with faceLock() held.
+    void release();
 };
 
 // Loads a glyph into the face's slot with the face's synthesis applied (outline faces:

@@ -62,6 +62,7 @@ struct FontGdiSource {
     plat::win::HBITMAP dib;
     void* dibBits;
     int dibPitch;
+    int dibSide;  // the section is dibSide x dibSide pixels
     plat::win::HFONT font;
     uint8_t* glyphBuffer;
     size_t glyphBufferSize;

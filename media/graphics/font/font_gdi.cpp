@@ -34,6 +34,60 @@ pw::HFONT makeFont(int height, int weight, int italic, int charSet, const char16
                            static_cast<pw::DWORD>(charSet), 0, 0, 3, 1, reinterpret_cast<pw::LPCWSTR>(face));
 }
 
+// The section a face without outlines draws its glyphs into: top-down, 8 bits a pixel
+// with a grey palette, side x side, where side is the font's cell. The cache widens the
+// cell after the face is measured, so the section is made again when the cell changes.
+int makeGlyphDib(FontGdiSource* gdi, int side) {
+    struct {
+        pw::BITMAPINFOHEADER header;
+        pw::RGBQUAD colors[256];
+    } info{};
+    info.header.biSize = sizeof info.header;
+    info.header.biWidth = side;
+    info.header.biHeight = -side;
+    info.header.biPlanes = 1;
+    info.header.biBitCount = 8;
+    for (int i = 0; i < 256; ++i)
+        info.colors[i] = pw::RGBQUAD{static_cast<pw::BYTE>(i), static_cast<pw::BYTE>(i), static_cast<pw::BYTE>(i), 0};
+    void* bits = nullptr;
+    pw::HBITMAP dib =
+        pw::CreateDIBSection(nullptr, reinterpret_cast<pw::BITMAPINFO*>(&info), pw::DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (dib == nullptr) {
+        LogAddTextUtf16(u"メモリの確保に失敗しました in CFont");
+        return -1;
+    }
+    if (gdi->dib) pw::DeleteObject(gdi->dib);
+    gdi->dib = dib;
+    gdi->dibBits = bits;
+    gdi->dibPitch = (side + 3) / 4 * 4;
+    gdi->dibSide = side;
+    return 0;
+}
+
+// Metrics no whole face has: an em far taller than the line (a damaged ascent and
+// descent) or a widest character many lines wide. Such a face would make cells
+// thousands of pixels wide and every glyph far larger than its line.
+bool impossibleFace(const pw::TEXTMETRICW& tm) {
+    const int64_t line = tm.tmHeight, em = line - tm.tmInternalLeading;
+    return line <= 0 || em > 4 * line || tm.tmMaxCharWidth < 0 || tm.tmMaxCharWidth > 16 * std::max(line, em);
+}
+
+// A glyph whose box, origin or advance reaches more than four cells from its pen (in
+// rendered pixels, scale to a pixel) is damaged.
+bool impossibleGlyph(const FontHandleRecord* font, int scale, int64_t width, int64_t height, int64_t x, int64_t y,
+                     int64_t advance) {
+    const int64_t limit = 4 * static_cast<int64_t>(font->cellWidth) * scale;
+    return width > limit || height > limit || x < -limit || x > limit || y < -limit || y > limit || advance < 0 ||
+           advance > limit;
+}
+
+// A glyph that cannot be drawn is cached without ink or advance, so that it is not
+// rendered again on every draw; the log says which.
+int refuseGlyph(FontHandleRecord* font, FontGlyphSlot* slot, uint32_t code, int updateFlag) {
+    LogFormatUtf16(u"フォント %s の文字 U+%04X は字形が壊れているため描画しません\n", font->name, code);
+    return WriteGlyphToFontCache(font, slot, code, 1, 0, nullptr, 0, 0, 0, 0, 0, 0, updateFlag);
+}
+
 }  // namespace
 
 int DeleteFontGdiObject(FontHandleRecord* font) {
@@ -44,6 +98,7 @@ int DeleteFontGdiObject(FontHandleRecord* font) {
     if (gdi->dib) pw::DeleteObject(gdi->dib);
     gdi->dib = nullptr;
     gdi->dibBits = nullptr;
+    gdi->dibSide = 0;
     return 0;
 }
 
@@ -112,6 +167,13 @@ int CreateFontGdiObject(FontHandleRecord* font, int setWasDefaulted) {
         pw::HGDIOBJ old = pw::SelectObject(dc, handle);
         pw::TEXTMETRICW tm{};
         pw::GetTextMetricsW(dc, &tm);
+        if (impossibleFace(tm)) {
+            LogFormatUtf16(u"フォント %s は文字の大きさが壊れているため使えません\n", font->name);
+            pw::SelectObject(dc, old);
+            pw::DeleteDC(dc);
+            pw::DeleteObject(handle);
+            return -1;
+        }
         const int leading = tm.tmInternalLeading + tm.tmExternalLeading;
         // Compensate once, and only while the leading leaves a positive height.
         if (pass == 0 && leading > 0 && leading < tm.tmHeight) {
@@ -134,30 +196,12 @@ int CreateFontGdiObject(FontHandleRecord* font, int setWasDefaulted) {
         if (gdi->noOutline) {
             if (font->fontType == 2 || font->fontType == 18 || font->fontType == 34) font->fontType = 0;
             if (font->fontType == 3 || font->fontType == 19 || font->fontType == 35) font->fontType = 1;
-            struct {
-                pw::BITMAPINFOHEADER header;
-                pw::RGBQUAD colors[256];
-            } info{};
-            info.header.biSize = sizeof info.header;
-            info.header.biWidth = font->cellWidth;
-            info.header.biHeight = -static_cast<int>(font->cellWidth);
-            info.header.biPlanes = 1;
-            info.header.biBitCount = 8;
-            for (int i = 0; i < 256; ++i)
-                info.colors[i] = pw::RGBQUAD{static_cast<pw::BYTE>(i), static_cast<pw::BYTE>(i),
-                                             static_cast<pw::BYTE>(i), 0};
-            void* bits = nullptr;
-            gdi->dib = pw::CreateDIBSection(dc, reinterpret_cast<pw::BITMAPINFO*>(&info), pw::DIB_RGB_COLORS, &bits,
-                                            nullptr, 0);
-            if (gdi->dib == nullptr) {
-                LogAddTextUtf16(u"メモリの確保に失敗しました in CFont");
+            if (makeGlyphDib(gdi, font->cellWidth) != 0) {
                 pw::SelectObject(dc, old);
                 pw::DeleteDC(dc);
                 pw::DeleteObject(handle);
                 return -1;
             }
-            gdi->dibBits = bits;
-            gdi->dibPitch = (font->cellWidth + 3) / 4 * 4;
         }
         pw::SelectObject(dc, old);
         pw::DeleteDC(dc);
@@ -169,12 +213,14 @@ int CreateFontGdiObject(FontHandleRecord* font, int setWasDefaulted) {
 
 int BeginTextCacheDC(FontHandleRecord* font) {
     TextCacheDC& c = CacheDC;
+    FontGdiSource* gdi = font->gdi;
+    if (gdi->noOutline && gdi->dibSide != font->cellWidth && makeGlyphDib(gdi, font->cellWidth) != 0) return -1;
     c.dc = pw::CreateCompatibleDC(nullptr);
     if (c.dc == nullptr) {
         LogAddTextUtf16(u"テキストキャッシュサーフェスのデバイスコンテキストの取得に失敗しました");
         return -1;
     }
-    c.oldFont = pw::SelectObject(c.dc, font->gdi->font);
+    c.oldFont = pw::SelectObject(c.dc, gdi->font);
     if (c.oldFont == nullptr) {
         pw::DeleteDC(c.dc);
         c.dc = nullptr;
@@ -183,8 +229,8 @@ int BeginTextCacheDC(FontHandleRecord* font) {
     }
     pw::GetTextMetricsW(c.dc, &c.metrics);
     c.oldBitmap = nullptr;
-    if (font->gdi->noOutline) {
-        c.oldBitmap = pw::SelectObject(c.dc, font->gdi->dib);
+    if (gdi->noOutline) {
+        c.oldBitmap = pw::SelectObject(c.dc, gdi->dib);
         pw::SetTextColor(c.dc, 0xFFFFFF);
         pw::SetBkColor(c.dc, 0);
         pw::SetBkMode(c.dc, pw::OPAQUE);
@@ -220,11 +266,14 @@ int RenderGlyphWithGdi(FontHandleRecord* font, FontGlyphSlot* slot, uint32_t cod
         auto* wide = reinterpret_cast<const pw::WCHAR*>(text);
         pw::SIZE extent{};
         if (!pw::GetTextExtentPoint32W(c.dc, wide, count, &extent)) return -1;
+        if (impossibleGlyph(font, 1, extent.cx, extent.cy, 0, 0, extent.cx))
+            return refuseGlyph(font, slot, code, updateFlag);
         if (code == 32 || code == FontWideSpaceCode)
             return WriteGlyphToFontCache(font, slot, code, 1, 0, nullptr, 0, 0, 0, 0, 0, extent.cx, updateFlag);
-        std::memset(gdi->dibBits, 0, static_cast<size_t>(gdi->dibPitch) * font->cellWidth);
+        // Only the section's own rows are cleared and read.
+        std::memset(gdi->dibBits, 0, static_cast<size_t>(gdi->dibPitch) * gdi->dibSide);
         pw::TextOutW(c.dc, 0, 0, wide, count);
-        const int w = std::min<int>(extent.cx, font->cellWidth), h = std::min<int>(extent.cy, font->cellWidth);
+        const int w = std::min<int>(extent.cx, gdi->dibSide), h = std::min<int>(extent.cy, gdi->dibSide);
         return WriteGlyphToFontCache(font, slot, code, 0, 5, gdi->dibBits, w, h, gdi->dibPitch, 0, 0, extent.cx,
                                      updateFlag);
     }
@@ -262,8 +311,11 @@ int RenderGlyphWithGdi(FontHandleRecord* font, FontGlyphSlot* slot, uint32_t cod
     const pw::DWORD size = pw::GetGlyphOutlineW(c.dc, glyph, format, &gm, 0, nullptr, &kIdentity);
     if (size == pw::GDI_ERROR) {
         LogAddTextUtf16(u"Win32API GetGlyphOutline が失敗しました\n");
-        return -1;
+        return refuseGlyph(font, slot, code, updateFlag);
     }
+    if (impossibleGlyph(font, FontTypeScale(type), gm.gmBlackBoxX, gm.gmBlackBoxY, gm.gmptGlyphOrigin.x,
+                        c.metrics.tmAscent - gm.gmptGlyphOrigin.y, gm.gmCellIncX))
+        return refuseGlyph(font, slot, code, updateFlag);
     // A glyph without ink, or one whose box has no height, keeps its advance.
     if (code == 32 || code == FontWideSpaceCode || size == 0 || gm.gmBlackBoxY == 0)
         return WriteGlyphToFontCache(font, slot, code, 1, mode, nullptr, 0, 0, 0, 0, 0, gm.gmCellIncX, updateFlag);
@@ -284,7 +336,7 @@ int RenderGlyphWithGdi(FontHandleRecord* font, FontGlyphSlot* slot, uint32_t cod
     uint8_t* bits = gdi->glyphBuffer + static_cast<size_t>(gm.gmBlackBoxY + 1) * pitch;
     if (pw::GetGlyphOutlineW(c.dc, glyph, format, &gm, size, bits, &kIdentity) == pw::GDI_ERROR) {
         LogAddTextUtf16(u"Win32API GetGlyphOutline が失敗しました\n");
-        return -1;
+        return refuseGlyph(font, slot, code, updateFlag);
     }
     return WriteGlyphToFontCache(font, slot, code, 0, mode, bits, static_cast<int>(gm.gmBlackBoxX),
                                  static_cast<int>(gm.gmBlackBoxY), pitch, gm.gmptGlyphOrigin.x,

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <string>
 #include <thread>
 
 #include "font_fixture.h"
@@ -191,6 +193,32 @@ struct Section {
         win::DeleteDC(dc);
     }
 };
+
+namespace {
+
+// Mappings of the process that show a file whose path contains name.
+int mappingsOf(const std::string& name)
+{
+    std::ifstream maps("/proc/self/maps");
+    int n = 0;
+    for (std::string line; std::getline(maps, line);) n += line.find(name) != std::string::npos;
+    return n;
+}
+
+}  // namespace
+
+TEST(FontStrike, FaceFileClosesWithItsLastFont)
+{
+    ASSERT_EQ(mappingsOf("strike.bdf"), 0);
+    win::HFONT first = makeFont(8, u"Halvorine Strike", 400, 0);
+    win::HFONT second = makeFont(8, u"Halvorine Strike", 700, 0);
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(mappingsOf("strike.bdf"), 1);
+    win::DeleteObject(first);
+    EXPECT_EQ(mappingsOf("strike.bdf"), 1);
+    win::DeleteObject(second);
+    EXPECT_EQ(mappingsOf("strike.bdf"), 0);
+}
 
 TEST(FontStrike, NoOutlinesButTextPaintsTheStrikeBits)
 {

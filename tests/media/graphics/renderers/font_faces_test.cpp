@@ -1,0 +1,174 @@
+// Faces that are not whole TrueType outlines: bitmap strikes, drawn through the glyph
+// section, and damaged TrueType files (tests/media/graphics/font/faces, made by
+// make_faces.py), in every font type and edge on the three renderers. Each renderer runs
+// in a fresh process whose fontconfig configuration lists those faces.
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "media/graphics/font/font.h"
+#include "media/system/system.h"
+#include "tests/media/graphics/renderers/renderer_frames.h"
+
+using namespace ZaDod;
+
+namespace facestest {
+
+using renderertest::kH;
+using renderertest::kW;
+const char16_t kText[] = u"AgB|~ W";
+
+std::string facesDir() { return std::string(HALVORINE_SOURCE_DIR) + "/tests/media/graphics/font/faces"; }
+
+// A configuration with the test faces and DejaVu.
+std::string writeConfig() {
+    const std::string here = std::string(HALVORINE_BINARY_DIR) + "/tests/media/graphics/renderers";
+    const std::string path = here + "/faces-" + std::to_string(::getpid()) + ".conf";
+    FILE* f = std::fopen(path.c_str(), "w");
+    if (f == nullptr) return {};
+    std::fprintf(f, "<?xml version=\"1.0\"?>\n<fontconfig>\n<dir>%s</dir>\n", facesDir().c_str());
+    std::fprintf(f, "<dir>/usr/share/fonts/truetype/dejavu</dir>\n<cachedir>%s/fontcache</cachedir>\n</fontconfig>\n",
+                 here.c_str());
+    std::fclose(f);
+    return path;
+}
+
+int fails = 0;
+void check(bool ok, const char* what, const char16_t* face = u"", int type = 0, int edge = 0) {
+    if (ok) return;
+    ++fails;
+    std::string name;
+    for (const char16_t* p = face; *p; ++p) name += static_cast<char>(*p);
+    std::fprintf(stderr, "failed: %s (%s, type %d, edge %d)\n", what, name.c_str(), type, edge);
+}
+
+// The rows and columns of white ink in the box, as (left, top, right, bottom); all -1
+// when there is none.
+struct Ink {
+    int left = -1, top = -1, right = -1, bottom = -1;
+};
+Ink inkIn(int x0, int y0, int x1, int y1) {
+    const renderertest::Frame frame = renderertest::capture();
+    Ink ink;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) {
+            if (frame.at(x, y) != 0xFFFFFF) continue;
+            if (ink.left < 0 || x < ink.left) ink.left = x;
+            if (ink.top < 0) ink.top = y;
+            ink.right = std::max(ink.right, x + 1);
+            ink.bottom = y + 1;
+        }
+    return ink;
+}
+
+// Codes of the text not in the glyph index.
+int uncached(FontHandleRecord* font, const char16_t* text) {
+    int n = 0;
+    for (; *text; ++text) n += font->index[*text].cached != 1;
+    return n;
+}
+
+struct FrameCost {
+    uint32_t written;  // slots written by the second frame
+    size_t buffer;     // the glyph buffer after both frames
+    int uncached;
+    int width;
+};
+
+// Draws the text twice, as two frames would.
+FrameCost twoFrames(const char16_t* face, int type) {
+    const int h = CreateFontHandleW(nullptr, face, 16, -1, type, -1, 0, 0, -1, 0);
+    FontHandleRecord* font = GetFontRecord(h);
+    if (font == nullptr) return {~0u, ~size_t{0}, 99, -1};
+    const uint32_t white = PackScreenColor(255, 255, 255);
+    DrawStringToHandleW(4, 4, kText, white, h);
+    const uint32_t cursor = font->cursor;
+    DrawStringToHandleW(4, 4, kText, white, h);
+    FrameCost cost{(font->cursor + font->slotCount - cursor) % font->slotCount, font->gdi->glyphBufferSize,
+                   uncached(font, kText), GetDrawStringWidthToHandleW(kText, -1, h)};
+    DeleteFontHandle(h);
+    return cost;
+}
+
+int facesChild(const char* missing) {
+    const std::string config = writeConfig();
+    ::setenv("FONTCONFIG_FILE", config.c_str(), 1);
+    ::setenv("HALVORINE_HEADLESS", "1", 1);
+    ::setenv("HALVORINE_MISSING", missing, 1);
+    halvorine_test::LogCapture log;
+    ChangeWindowMode(1);
+    SetScreenMode(kW, kH, 32, 0);
+    if (InitializeLibrary() != 0) return 100;
+    SetDrawTarget(-2);
+    const uint32_t white = PackScreenColor(255, 255, 255);
+
+    // Every face, type and edge at every side of the screen, flat and vertical. Faces
+    // whose line is a thousandth of their em are refused with a warning.
+    const char16_t* faces[] = {u"Halvorine Narrow", u"Halvorine Mini", u"Halvorine Cut",  u"Halvorine Space",
+                               u"Halvorine Broken", u"Halvorine Box",  u"Halvorine Tall", u"Halvorine Advance"};
+    for (const char16_t* face : faces)
+        for (int type : {0, 2, 18, 34})
+            for (int edge : {0, 3}) {
+                const int t = edge ? type | 1 : type;
+                const bool refused = face == faces[6] || face == faces[7];
+                const int h = CreateFontHandleW(nullptr, face, 16, -1, t, -1, edge, 0, -1, 0);
+                check((h == -1) == refused, "made or refused", face, t, edge);
+                if (h == -1) continue;
+                // Both strikes and faces whose space has no outline draw through the section.
+                check(GetFontRecord(h)->gdi->noOutline == (face == faces[0] || face == faces[3]), "outlines", face);
+                ClearDrawTarget(nullptr);
+                for (int vertical : {0, 1}) {
+                    DrawStringToHandleW(-6, -6, kText, white, h, PackScreenColor(255, 0, 0), vertical);
+                    DrawStringToHandleW(kW - 12, kH - 10, kText, white, h, PackScreenColor(255, 0, 0), vertical);
+                }
+                check(GetDrawStringWidthToHandleW(kText, -1, h) >= 0, "width", face, t, edge);
+                check(GetDrawStringWidthToHandleW(kText, -1, h, 1) >= 0, "vertical width", face, t, edge);
+                DeleteFontHandle(h);
+            }
+
+    // A strike glyph whose rows outnumber the face's first cell width keeps every row:
+    // 'A' of the narrow strike fills its 6 x 13 cell, body and edge alike.
+    for (int edge : {0, 2}) {
+        const int h = CreateFontHandleW(nullptr, u"Halvorine Narrow", 13, -1, edge ? 1 : 0, -1, edge, 0, -1, 0);
+        ClearDrawTarget(nullptr);
+        DrawStringToHandleW(20, 20, u"A", white, h, PackScreenColor(255, 0, 0));
+        const Ink ink = inkIn(0, 0, 80, 60);
+        const int top = 20 - GetFontRecord(h)->leading / 2;
+        check(ink.left == 20 + edge && ink.right == 26 + edge && ink.top == top + edge && ink.bottom == top + edge + 13,
+              "narrow strike rows", u"Halvorine Narrow", edge, edge);
+        DeleteFontHandle(h);
+    }
+
+    // A damaged face costs no more a frame than a whole one: what was refused is
+    // remembered, nothing is rendered again, and no width is negative.
+    for (int type : {0, 2, 34}) {
+        const FrameCost whole = twoFrames(u"Halvorine Mini", type);
+        check(whole.written == 0 && whole.uncached == 0 && whole.width > 0, "whole face frames", u"Mini", type);
+        for (const char16_t* face : {u"Halvorine Box", u"Halvorine Cut", u"Halvorine Space", u"Halvorine Broken"}) {
+            const FrameCost damaged = twoFrames(face, type);
+            check(damaged.written == 0 && damaged.uncached == 0, "damaged face renders again", face, type);
+            check(damaged.buffer <= 10 * std::max<size_t>(whole.buffer, 4096), "glyph buffer growth", face, type);
+            check(damaged.width >= 0, "damaged width", face, type);
+        }
+    }
+    using halvorine_test::LogCapture;
+    check(LogCapture::contains(u"フォント Halvorine Tall は文字の大きさが壊れているため使えません"), "face refused");
+    check(LogCapture::contains(u"フォント Halvorine Box の文字 U+0041 は字形が壊れているため描画しません"),
+          "glyph refused");
+    check(LogCapture::contains(u"フォント Halvorine Broken の文字 U+0067 は字形が壊れているため描画しません"),
+          "broken glyph refused");
+    TerminateLibrary();
+    std::remove(config.c_str());
+    return fails;
+}
+
+TEST(FontFaces, StrikesAndDamagedFilesDrawSafelyOnEveryRenderer) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (const char* missing : {"d3d11,d3d9", "d3d11", ""}) {
+        SCOPED_TRACE(missing);
+        EXPECT_EXIT(std::exit(facesChild(missing)), ::testing::ExitedWithCode(0), "");
+    }
+}
+
+}  // namespace facestest
