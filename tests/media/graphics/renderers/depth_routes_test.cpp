@@ -197,12 +197,8 @@ TEST_F(DepthRoutes, AResolvedStageSetBindsTheTextureOfEachHandle) {
     const int gone = makePicture(16, 16, false, stageTexel);
     ASSERT_GE(g, 0);
     ASSERT_EQ(SubHandle(gone), 0);
-    const int map = MakeTestShadowMap(32, 32);
-    ASSERT_EQ(ShadowMap_DrawSetup(GetShadowMapData(map)), 0);
-    SetBackgroundColor(128, 0, 0);
-    ClearDrawTarget(nullptr);
-    ASSERT_EQ(ShadowMap_DrawEnd(), 0);
-    SetBackgroundColor(0, 0, 0);
+    const int map = MakeClearedTestShadowMap(32, 128);
+    ASSERT_GE(map, 0);
     const int handles[3] = {g, map, gone};
     for (int i = 0; i < 3; ++i) {
         D3D9UserBlendInfo info{};
