@@ -28,7 +28,7 @@ int ResetDrawSettings() {
     r.blendGraph = -1;
     r.settingsChanged = 1;
     r.drawZ = 0.2f;
-    r.depthCompare2D = r.depthCompare3D = 4;
+    s.depth2D = s.depth3D = DepthSettings{0, 0, 4, 0};
     r.maxAnisotropy = 1;
     r.applyTransColorToLoads = 1;
     r.useVertexDiffuse = 1;

@@ -24,6 +24,12 @@ struct RenderTargetSlot {
 
 constexpr int kMaxRenderTargets = 8;
 
+// How draws of one kind (2D or 3D) meet the depth buffer: test on, write on, the
+// comparison (a D3DCMP / D3D11_COMPARISON number, 4 less-or-equal) and the depth bias.
+struct DepthSettings {
+    int enable, writeEnable, compare, bias;
+};
+
 // The draw state of the graphics front; the back ends read it.
 struct DrawSettings {
     int backgroundRed, backgroundGreen, backgroundBlue, backgroundSet;
@@ -42,7 +48,7 @@ struct DrawSettings {
     int multiSampleCount, multiSampleQuality;
     RenderTargetSlot targets[kMaxRenderTargets];
     int targetWidth, targetHeight;
-    int useZBuffer;
+    DepthSettings depth2D, depth3D;  // both off until set
     int lightingOff;
     Vector3D cameraEye, cameraTarget, cameraUp;
     double screenCenterX, screenCenterY;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "media/base/log.h"
 #include "media/base/memory.h"
 #include "media/graphics/graph.h"
 #include "media/graphics/graphics.h"
@@ -169,7 +170,20 @@ int CreateMaskScreen(int create, int width, int height) {
         if (!CheckValidMemImg(&M.image) && MakeMemImg(&M.image, width, height, colorType) != 0)
             FatalErrorExit(u"マスク用 MEMIMG の作成に失敗しました");
     } else if (Graphics_Hardware_Mask_CreateScreen(width, height) < 0) {
-        if (oldBuffer != nullptr) MemFree(oldBuffer);
+        // The device cannot hold a mask this large (a target wider or higher than its
+        // textures): the mask stays as it was, at its old size.
+        LogAddTextUtf16(u"マスクスクリーンを拡張できませんでした\n");
+        MemFree(M.buffer);
+        M.buffer = oldBuffer, M.pitch = oldPitch, M.width = oldWidth, M.height = oldHeight;
+        M.image = oldImage;
+        Graphics_Hardware_Mask_ReleaseScreen();
+        if (oldBuffer != nullptr && Graphics_Hardware_Mask_CreateScreen(oldWidth, oldHeight) < 0) {
+            MemFree(M.buffer);
+            M.buffer = nullptr;
+            M.pitch = M.width = M.height = 0;
+            M.screenExists = 0;
+            M.drawing = 0;
+        }
         return -1;
     }
     if (oldBuffer != nullptr) {

@@ -143,11 +143,13 @@ int SetUseLighting(int flag) {
     return 0;
 }
 
+// 3D draws test and write depth; 2D draws keep their own settings.
 int SetUseZBuffer3D(int flag) {
-    DrawSettings& s = GraphicsDrawSettings;
-    if (s.useZBuffer == flag) return 0;
+    DepthSettings& d = GraphicsDrawSettings.depth3D;
+    const int on = flag ? 1 : 0;
+    if (d.enable == on && d.writeEnable == on) return 0;
     beginChange();
-    s.useZBuffer = flag;
+    d.enable = d.writeEnable = on;
     return 0;
 }
 

@@ -38,7 +38,6 @@ struct RenderState {
     float drawZ;
     int maxAnisotropy;
     int fillMode;
-    int depthCompare2D, depthCompare3D;
     // Per texture stage; 0 stands for clamp until a device set-up replaces it.
     int textureAddressU[16], textureAddressV[16], textureAddressW[16];
     int userShaderHandle;

@@ -85,6 +85,13 @@ int Graphics_D3D11_ApplyBlendMode() {
     }
     const D3D11BlendRow& row = kD3D11BlendTable[r];
     const int kind = row.kind;
+    // Row 8 keeps the target as it is (source times zero plus target times one): what is
+    // queued under it is dropped instead of drawn, depth writes and all. What is pending
+    // was queued under the old row, so it goes first.
+    if (D3D11Batch.skipDraw != (r == 8 ? 1 : 0)) {
+        Graphics_D3D11_FlushVertexBatch(-1, 0);
+        D3D11Batch.skipDraw = r == 8 ? 1 : 0;
+    }
     // Alpha test: on with (function, reference), or off.
     int testOn = 0, func = D3D11_COMPARISON_GREATER, ref = 0;
     const bool user = c.alphaTestFunc >= 0;

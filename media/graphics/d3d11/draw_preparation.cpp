@@ -109,15 +109,15 @@ int Graphics_D3D11_DrawPreparation(int key) {
     Graphics_D3D11_DeviceState_SetVSFlags(r.useVertexDiffuse ? 1 : 0, r.useVertexSpecular ? 1 : 0, c.vertexFlag);
     Graphics_D3D11_DeviceState_SetSpecularEnable((key & 0x400) != 0 && !r.specularOff ? 1 : 0);
 
-    // Depth: with the test on a draw also writes its depths, so a later far draw stays
-    // behind an earlier near one; 3D draws take the 3D comparison, 2D draws the 2D one.
-    // Without the test 2D draws switch writing off as well.
+    // Depth: 3D draws take the front's 3D settings, 2D draws the 2D ones. Without the
+    // test 2D draws switch writing off as well.
     const bool threeD = (key & 0x800) != 0;
-    if (s.useZBuffer) {
+    const DepthSettings& depth = threeD ? s.depth3D : s.depth2D;
+    if (depth.enable) {
         Graphics_D3D11_DeviceState_SetDepthEnable(1);
-        Graphics_D3D11_DeviceState_SetDepthWriteEnable(1);
-        Graphics_D3D11_DeviceState_SetDepthFunc(threeD ? r.depthCompare3D : r.depthCompare2D);
-        Graphics_D3D11_DeviceState_SetDepthBias(0);
+        Graphics_D3D11_DeviceState_SetDepthWriteEnable(depth.writeEnable ? 1 : 0);
+        Graphics_D3D11_DeviceState_SetDepthFunc(depth.compare);
+        Graphics_D3D11_DeviceState_SetDepthBias(depth.bias);
     } else {
         Graphics_D3D11_DeviceState_SetDepthEnable(0);
         if (!threeD && c.depthStencilDesc.DepthWriteMask != 0) Graphics_D3D11_DeviceState_SetDepthWriteEnable(0);

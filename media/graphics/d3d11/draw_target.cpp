@@ -186,7 +186,8 @@ int Graphics_D3D11_SetRenderTarget(int slot, int graph, int surfaceIndex) {
 }
 
 // The screen's depth buffer goes with the screen, a shadow map's with the map and a
-// graph's own with the graph; other graph targets draw without one.
+// graph's own with the graph; a graph without one shares the screen's when that covers
+// it and has its sample count, and draws without depth otherwise.
 int Graphics_D3D11_BindDepthBufferForDrawTarget() {
     if (!D3D11Device_IsValid()) return -1;
     const D3D11Backend& b = D3D11BackendSys;
@@ -198,8 +199,15 @@ int Graphics_D3D11_BindDepthBufferForDrawTarget() {
     if (const D3D11GraphTexture* t = targetTextureOf(GraphicsDrawSettings.targets[0].handle, true);
         t != nullptr && D3D11_TileDrawTexture(t) == target && t->depthView != nullptr)
         return Graphics_D3D11_DeviceState_SetDepthBuffer(t->depthTexture, t->depthView);
-    const bool screen = target != nullptr && (target == b.subBackBuffer || target == chain.backBuffer);
-    return screen ? Graphics_D3D11_DeviceState_SetDepthBuffer(b.depthTexture, b.depthView)
+    bool shared = target != nullptr && (target == b.subBackBuffer || target == chain.backBuffer);
+    if (!shared && target != nullptr && b.depthTexture != nullptr) {
+        D3D11_TEXTURE2D_DESC t{}, d{};
+        D3D11Texture2D_GetDesc(target, &t);
+        D3D11Texture2D_GetDesc(b.depthTexture, &d);
+        shared = t.Width <= d.Width && t.Height <= d.Height && t.SampleDesc.Count == d.SampleDesc.Count &&
+                 t.SampleDesc.Quality == d.SampleDesc.Quality;
+    }
+    return shared ? Graphics_D3D11_DeviceState_SetDepthBuffer(b.depthTexture, b.depthView)
                   : Graphics_D3D11_DeviceState_SetDepthBuffer(nullptr, nullptr);
 }
 

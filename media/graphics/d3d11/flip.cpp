@@ -153,9 +153,15 @@ int Graphics_D3D11_ClearDrawTarget(const ImageRect* rect) {
     };
     std::vector<Part> parts;
     const ImageRect whole = rect != nullptr ? *rect : ImageRect{};
+    // The target of several tiles behind slot 0 (also while the mask screen stands in for
+    // it) clears every tile.
+    const GraphOrigData* tiledTarget = D3D11_TiledTarget();
+    if (tiledTarget != nullptr &&
+        (masked ? realView : c.targetView[0]) != D3D11_TileTexture(&tiledTarget->tiles[0])->targetView)
+        tiledTarget = nullptr;
     for (int slot = 0; slot < 8; ++slot) {
         if (c.targetView[slot] == nullptr) continue;
-        const GraphOrigData* tiled = slot == 0 && !masked ? D3D11_TiledTarget() : nullptr;
+        const GraphOrigData* tiled = slot == 0 ? tiledTarget : nullptr;
         if (tiled == nullptr) {
             parts.push_back(Part{slot == 0 && masked ? realView : c.targetView[slot],
                                  slot == 0 && masked ? realTexture : c.targetTexture[slot], whole});
@@ -199,6 +205,12 @@ int Graphics_D3D11_ClearDrawTarget(const ImageRect* rect) {
         D3D11Texture2D_Release(white);
     }
     if (c.depthView != nullptr) D3D11DeviceContext_ClearDepthStencilView(c.depthView, D3D11_CLEAR_DEPTH, 1.0f, 0);
+    // A graph's own depth buffer is one per tile.
+    if (tiledTarget != nullptr && c.depthView != nullptr &&
+        c.depthView == D3D11_TileTexture(&tiledTarget->tiles[0])->depthView)
+        for (int i = 1; i < tiledTarget->tileCount; ++i)
+            if (ID3D11DepthStencilView* depth = D3D11_TileTexture(&tiledTarget->tiles[i])->depthView)
+                D3D11DeviceContext_ClearDepthStencilView(depth, D3D11_CLEAR_DEPTH, 1.0f, 0);
     return 0;
 }
 

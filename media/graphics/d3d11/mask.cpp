@@ -10,7 +10,6 @@
 #include "media/graphics/graph.h"
 #include "media/graphics/graphics_state.h"
 #include "media/graphics/mask.h"
-#include "media/system/fatal.h"
 
 namespace ZaDod {
 namespace {
@@ -95,37 +94,44 @@ int Graphics_D3D11_Mask_CreateScreen(int width, int height) {
     desc.Width = UINT(M.textureWidth), desc.Height = UINT(M.textureHeight);
     desc.MipLevels = 1, desc.ArraySize = 1, desc.SampleDesc = {1, 0};
     desc.Usage = D3D11_USAGE_DEFAULT;
+    // A mask larger than the device's textures (a target of several tiles) cannot be made:
+    // the caller learns so, and no half-made mask is left.
+    auto fail = [](const char16_t* text) {
+        LogFormatUtf16(u"%s  ( %d x %d )\n", text, M.textureWidth, M.textureHeight);
+        release(M.screenTarget, D3D11RenderTargetView_Release);
+        release(M.screenView, D3D11ShaderResourceView_Release);
+        release(M.screen, releaseTexture);
+        release(M.imageView, D3D11ShaderResourceView_Release);
+        release(M.image, releaseTexture);
+        return -1;
+    };
+    D3D11_SHADER_RESOURCE_VIEW_DESC srv{};
+    srv.ViewDimension = D3D11_SRV_DIMENSION_TEXTURE2D;
+    srv.Texture2D.MostDetailedMip = 0, srv.Texture2D.MipLevels = 1;
     if (M.image == nullptr) {
         desc.Format = D3D11TextureFormatTable[48] != DXGI_FORMAT_UNKNOWN ? D3D11TextureFormatTable[48]
                                                                          : DXGI_FORMAT_R8_UNORM;
         desc.BindFlags = D3D11_BIND_SHADER_RESOURCE;
         if (D3D11Device_CreateTexture2D(&desc, nullptr, &M.image) != S_OK)
-            FatalErrorExit(u"マスクイメージ用テクスチャの作成に失敗しました");
-        D3D11_SHADER_RESOURCE_VIEW_DESC srv{};
-        srv.Format = desc.Format, srv.ViewDimension = D3D11_SRV_DIMENSION_TEXTURE2D;
-        srv.Texture2D.MostDetailedMip = 0, srv.Texture2D.MipLevels = 1;
+            return fail(u"マスクイメージ用テクスチャの作成に失敗しました");
+        srv.Format = desc.Format;
         if (D3D11Device_CreateShaderResourceView(M.image, &srv, &M.imageView) != S_OK)
-            FatalErrorExit(u"マスクイメージテクスチャ用シェーダーリソースビューの作成に失敗しました");
+            return fail(u"マスクイメージテクスチャ用シェーダーリソースビューの作成に失敗しました");
         uploadMask(0, 0, width, height);
     }
     if (M.screen == nullptr) {
         desc.Format = screenFormat;
         desc.BindFlags = D3D11_BIND_SHADER_RESOURCE | D3D11_BIND_RENDER_TARGET;
-        if (D3D11Device_CreateTexture2D(&desc, nullptr, &M.screen) != S_OK) {
-            M.screen = nullptr;
-            LogAddTextUtf16(u"マスク用スクリーンテクスチャの作成に失敗しました\n");
-            return -1;
-        }
-        D3D11_SHADER_RESOURCE_VIEW_DESC srv{};
-        srv.Format = desc.Format, srv.ViewDimension = D3D11_SRV_DIMENSION_TEXTURE2D;
-        srv.Texture2D.MostDetailedMip = 0, srv.Texture2D.MipLevels = 1;
+        if (D3D11Device_CreateTexture2D(&desc, nullptr, &M.screen) != S_OK)
+            return fail(u"マスク用スクリーンテクスチャの作成に失敗しました");
+        srv.Format = desc.Format;
         if (D3D11Device_CreateShaderResourceView(M.screen, &srv, &M.screenView) != S_OK)
-            FatalErrorExit(u"マスクスクリーンテクスチャ用シェーダーリソースビューの作成に失敗しました");
+            return fail(u"マスクスクリーンテクスチャ用シェーダーリソースビューの作成に失敗しました");
         D3D11_RENDER_TARGET_VIEW_DESC rtv{};
         rtv.Format = desc.Format, rtv.ViewDimension = D3D11_RTV_DIMENSION_TEXTURE2D;
         rtv.Texture2D.MipSlice = 0;
         if (D3D11Device_CreateRenderTargetView(M.screen, &rtv, &M.screenTarget) != S_OK)
-            FatalErrorExit(u"マスクスクリーンテクスチャ用レンダーターゲットビューの作成に失敗しました");
+            return fail(u"マスクスクリーンテクスチャ用レンダーターゲットビューの作成に失敗しました");
     }
     return 0;
 }
@@ -231,6 +237,10 @@ int Graphics_D3D11_Mask_ReleaseScreen() {
     release(M.screen, releaseTexture);
     release(M.imageView, D3D11ShaderResourceView_Release);
     release(M.image, releaseTexture);
+    // A larger screen that could not be made leaves the old one set aside.
+    release(M.oldScreenTarget, D3D11RenderTargetView_Release);
+    release(M.oldScreenView, D3D11ShaderResourceView_Release);
+    release(M.oldScreen, releaseTexture);
     M.real = nullptr, M.realView = nullptr, M.realTarget = nullptr;
     return 0;
 }

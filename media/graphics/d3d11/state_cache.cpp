@@ -381,14 +381,15 @@ int Graphics_D3D11_DeviceState_ApplyRenderTargets() {
     int first = -1;
     for (int i = 0; i < 8 && first < 0; ++i)
         if (c.targetTexture[i] != nullptr) first = i;
-    // Targets of different sizes cannot be bound together: nothing is bound then.
+    // Targets of different sizes cannot be bound together, nor a depth buffer smaller
+    // than them: nothing is bound then. A larger depth buffer serves its top-left part.
     if (first >= 0) {
         const D3D11_TEXTURE2D_DESC& f = c.targetDesc[first];
         for (int i = first + 1; i < 8; ++i)
             if (c.targetTexture[i] != nullptr &&
                 (c.targetDesc[i].Width != f.Width || c.targetDesc[i].Height != f.Height))
                 return 0;
-        if (c.depthTexture != nullptr && (c.depthDesc.Width != f.Width || c.depthDesc.Height != f.Height)) return 0;
+        if (c.depthTexture != nullptr && (c.depthDesc.Width < f.Width || c.depthDesc.Height < f.Height)) return 0;
     }
     D3D11DeviceContext_OMSetRenderTargets(8, c.targetView, c.depthView);
     return 0;

@@ -59,7 +59,9 @@ int Graphics_D3D11_FlushVertexBatch(int kind, int asyncFlag) {
         if (format == 5) {
             // 3D vertices take the lit, fogged 3D shaders.
             if (!Graphics_D3D11_Shader_Normal3DDraw_Setup()) return -1;
-        } else if (D3D11State.vertexShaderUser == 0 || D3D11State.vertexShader == nullptr) {
+        } else {
+            // Batched vertices are the format's own: a user vertex shader an earlier draw
+            // left bound would read them as something else.
             Graphics_D3D11_DeviceState_SetVertexShader(D3D11ShaderSys.stdVertex[format], 0);
         }
         Graphics_D3D11_DeviceState_SetVertexBuffer(buffer, kD3D11VertexSizes[format]);

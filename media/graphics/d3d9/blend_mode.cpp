@@ -5,8 +5,10 @@
 
 #include "media/graphics/d3d9/d3d9_graph.h"
 #include "media/graphics/d3d9/d3d9_state.h"
+#include "media/graphics/d3d9/d3d9_upload.h"
 #include "media/graphics/graph_load.h"
 #include "media/graphics/hwdraw/hwdraw.h"
+#include "media/graphics/shadow_map.h"
 
 namespace ZaDod {
 
@@ -134,6 +136,19 @@ IDirect3DTexture9* whiteTexture() {
     return D3D9_TileTexture(g->pieces[0].tile)->texture;
 }
 
+// The texture a stage handle stands for: a graph's first tile, a shadow map's own render
+// texture; none for a handle that is neither (or has no texture yet).
+IDirect3DBaseTexture9* textureOfHandle(int handle) {
+    if (const ShadowMapData* map = GetShadowMapData(handle)) {
+        const D3D9ShadowMapTexture* t = D3D9_ShadowMapTexture(map);
+        return t != nullptr ? t->texture : nullptr;
+    }
+    const GraphData* g = GetGraphData(handle);
+    if (g == nullptr || g->orig == nullptr || g->pieceCount < 1 || g->pieces[0].tile == nullptr) return nullptr;
+    const D3D9GraphTexture* t = D3D9_TileTexture(g->pieces[0].tile);
+    return t->texture != nullptr ? static_cast<IDirect3DBaseTexture9*>(t->texture) : t->cube;
+}
+
 // Only the textures of the current key, on the stages its form uses.
 void rebindTextures() {
     if (c.blendTexture != nullptr) {
@@ -185,7 +200,7 @@ const D3D9BlendRow kD3D9BlendTable[kD3D9BlendRows] = {
     {ONE, ONE, 6, ADD, 1, 1},      // 22
 };
 
-int Graphics_D3D9_ApplyBlendMode(const D3D9UserBlendInfo* info, int texturesOnly, int, int useShader) {
+int Graphics_D3D9_ApplyBlendMode(const D3D9UserBlendInfo* info, int texturesOnly, int resolveHandles, int useShader) {
     if (!Direct3DDevice9_IsValid()) return -1;
     int64_t v[kBvCount];
     D3D9Stage stages[kD3D9Stages]{};
@@ -196,7 +211,10 @@ int Graphics_D3D9_ApplyBlendMode(const D3D9UserBlendInfo* info, int texturesOnly
     if (info != nullptr) {
         std::memcpy(v, info->values, sizeof v);
         count = info->stageCount < 0 ? 0 : info->stageCount > kD3D9Stages ? kD3D9Stages : info->stageCount;
-        for (int i = 0; i < count; ++i) stages[i] = info->stages[i];
+        for (int i = 0; i < count; ++i) {
+            stages[i] = info->stages[i];
+            if (resolveHandles) stages[i].texture = textureOfHandle(info->stages[i].handle);
+        }
         setSkipDraw(false);
         c.keyChanged = 1;
         c.textureChanged = 1;

@@ -31,6 +31,9 @@ struct D3D9Stage {
     int texCoordIndex;  // -1 leave
     int resultTemp;     // 0 current, non-zero temporary register, -1 leave
     int alphaArg1, alphaArg2, alphaOp, colorArg1, colorArg2, colorOp;  // -1 leave
+    // In a caller's stage set applied with handles resolved: the graph or shadow-map
+    // handle whose texture the stage takes instead of `texture`.
+    int handle = -1;
 };
 
 // The blend values of the render states, in this order.
@@ -54,7 +57,7 @@ enum D3D9BlendValue : int {
 struct D3D9UserBlendInfo {
     int64_t values[kBvCount];  // -1 leave
     int stageCount;
-    D3D9Stage stages[kD3D9Stages];  // device textures
+    D3D9Stage stages[kD3D9Stages];  // device textures, or handles to resolve
 };
 
 struct D3D9DeviceStateCache {
@@ -221,7 +224,8 @@ constexpr int kD3D9StageSets = 336;
 const D3D9StageSet& D3D9_StageSet(int kind, int blendForm, int color, int alpha, int textureAlpha);
 // The one-stage (or, for kind 6, three-stage) set of an untextured draw.
 D3D9StageSet D3D9_UntexturedStageSet(int kind);
-// Every caller hands over device textures, so the resolve-handles argument changes nothing.
+// With a caller's stage set and `resolveHandles`, each stage takes the first texture of its
+// graph handle or the texture of its shadow-map handle, and none for any other handle.
 int Graphics_D3D9_ApplyBlendMode(const D3D9UserBlendInfo* info, int texturesOnly, int resolveHandles, int useShader);
 // 1 when the draw target is a render-target graph with an alpha channel.
 extern int D3D9DrawTargetHasAlpha;

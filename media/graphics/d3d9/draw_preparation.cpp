@@ -89,13 +89,14 @@ void Graphics_D3D9_DrawPreparation(int key) {
     const int specular = (key & 0x400) != 0 && !r.specularOff ? 1 : 0;
     Graphics_D3D9_DeviceState_SetSpecularEnable(specular);
 
-    // Depth: 3D draws take the front's 3D comparison, 2D draws the 2D one.
+    // Depth: 3D draws take the front's 3D settings, 2D draws the 2D ones.
     const bool threeD = (key & 0x800) != 0;
-    if (s.useZBuffer) {
+    const DepthSettings& depth = threeD ? s.depth3D : s.depth2D;
+    if (depth.enable) {
         Graphics_D3D9_DeviceState_SetZEnable(1);
-        Graphics_D3D9_DeviceState_SetZWriteEnable(1);
-        Graphics_D3D9_DeviceState_SetZFunc(threeD ? r.depthCompare3D : r.depthCompare2D);
-        Graphics_D3D9_DeviceState_SetDepthBias(0);
+        Graphics_D3D9_DeviceState_SetZWriteEnable(depth.writeEnable ? 1 : 0);
+        Graphics_D3D9_DeviceState_SetZFunc(depth.compare);
+        Graphics_D3D9_DeviceState_SetDepthBias(depth.bias);
     } else {
         if (c.zEnable) Graphics_D3D9_DeviceState_SetZEnable(0);
         if (!threeD && c.zWrite) Graphics_D3D9_DeviceState_SetZWriteEnable(0);

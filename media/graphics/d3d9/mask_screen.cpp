@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "media/base/log.h"
 #include "media/graphics/d3d9/d3d9_filter.h"
 #include "media/graphics/d3d9/d3d9_graph.h"
 #include "media/graphics/graph.h"
@@ -109,10 +110,19 @@ int Graphics_D3D9_Mask_CreateScreen(int width, int height) {
     if (image == D3DFMT_UNKNOWN)
         FatalErrorExit(u"マスク描画用アルファチャンネルバッファで使用できるテクスチャフォーマットがありませんでした");
     M.width = D3D9_NextPowerOfTwo(width), M.height = D3D9_NextPowerOfTwo(height);
+    // A mask larger than the device's textures (a target of several tiles) cannot be made:
+    // the caller learns so, and no half-made mask is left.
+    auto fail = [](const char16_t* text) {
+        LogFormatUtf16(u"%s  ( %d x %d )\n", text, M.width, M.height);
+        release(M.surface);
+        release(M.screen);
+        release(M.image);
+        return -1;
+    };
     if (M.image == nullptr) {
         if (Direct3DDevice9_CreateTexture(UINT(M.width), UINT(M.height), 1, D3DUSAGE_DYNAMIC, image, D3DPOOL_DEFAULT,
                                           &M.image) != D3D_OK)
-            FatalErrorExit(u"マスク用イメージテクスチャの作成に失敗しました");
+            return fail(u"マスク用イメージテクスチャの作成に失敗しました");
         M.imageFormat = image;
         D3DLOCKED_RECT locked{};
         if (Direct3DTexture9_LockRect(M.image, 0, &locked, nullptr, 0) == D3D_OK) {
@@ -125,7 +135,7 @@ int Graphics_D3D9_Mask_CreateScreen(int width, int height) {
     if (M.screen == nullptr && Direct3DDevice9_CreateTexture(UINT(M.width), UINT(M.height), 1,
                                                              D3DUSAGE_RENDERTARGET, screen, D3DPOOL_DEFAULT,
                                                              &M.screen) != D3D_OK)
-        FatalErrorExit(u"マスク用スクリーンテクスチャの作成に失敗しました");
+        return fail(u"マスク用スクリーンテクスチャの作成に失敗しました");
     if (M.surface == nullptr) Direct3DTexture9_GetSurfaceLevel(M.screen, 0, &M.surface);
     return 0;
 }
@@ -239,6 +249,10 @@ int Graphics_D3D9_Mask_ReleaseScreen() {
     release(M.image);
     release(M.surface);
     release(M.screen);
+    // A larger screen that could not be made leaves the old one set aside.
+    release(M.oldImage);
+    release(M.oldSurface);
+    release(M.oldScreen);
     M.real = nullptr;
     return 0;
 }

@@ -72,7 +72,8 @@ void closePass(const PassDeviceState& s) {
 // The front's settings a filter pass draws with, and the user shader settings it selects
 // its own shader and textures in; both put back after the pass.
 struct FrontFilterState {
-    int useZBuffer, blendMode, blendParam, samplingMode, alphaTestMode, alphaTestRef, fogEnable, lightingOff;
+    DepthSettings depth2D, depth3D;
+    int blendMode, blendParam, samplingMode, alphaTestMode, alphaTestRef, fogEnable, lightingOff;
     int addressU[16], addressV[16];
 };
 FrontFilterState savedFront;
@@ -82,13 +83,13 @@ void enterFilterState(int linear) {
     DrawSettings& s = GraphicsDrawSettings;
     RenderState& r = GraphicsRender;
     FrontFilterState& f = savedFront;
-    f = FrontFilterState{s.useZBuffer, s.blendMode,     s.blendParam, s.samplingMode, s.alphaTestMode,
+    f = FrontFilterState{s.depth2D,      s.depth3D,   s.blendMode,     s.blendParam, s.samplingMode, s.alphaTestMode,
                          s.alphaTestRef, s.fogEnable, s.lightingOff, {},             {}};
     std::copy(r.textureAddressU, r.textureAddressU + 16, f.addressU);
     std::copy(r.textureAddressV, r.textureAddressV + 16, f.addressV);
     // No depth, no fog, no light; the pass replaces the target's pixels; every texel it
     // reads lies inside its texture, clamped at the edges whatever the drawing modes are.
-    s.useZBuffer = 0;
+    s.depth2D.enable = s.depth3D.enable = 0;
     s.blendMode = 14, s.blendParam = 255;
     s.samplingMode = linear ? 1 : 0;
     s.alphaTestMode = 8, s.alphaTestRef = 0;
@@ -103,7 +104,7 @@ void leaveFilterState() {
     DrawSettings& s = GraphicsDrawSettings;
     RenderState& r = GraphicsRender;
     const FrontFilterState& f = savedFront;
-    s.useZBuffer = f.useZBuffer;
+    s.depth2D = f.depth2D, s.depth3D = f.depth3D;
     s.blendMode = f.blendMode, s.blendParam = f.blendParam;
     s.samplingMode = f.samplingMode;
     s.alphaTestMode = f.alphaTestMode, s.alphaTestRef = f.alphaTestRef;

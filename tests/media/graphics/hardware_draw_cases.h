@@ -165,4 +165,59 @@ inline void drawUserShaderQuad(int ps, int picture, float x, float y, float size
     SetUseTextureToShader(0, -1);
 }
 
+// A vertex and a pixel program that each turn the colour channels (so a draw without
+// either shows). Direct3D 11's vertex program takes world, view and projection from the
+// library's constant buffer; Direct3D 9's passes the position on as it is (the identity
+// camera maps both alike).
+inline void loadTurningShaders(int* vertexShader, int* pixelShader) {
+    if (GraphicsApiType == kGraphicsApiD3D9) {
+        *vertexShader = loadShader(assemble("vs_2_0\ndcl_position v0\ndcl_color v1\nmov oPos, v0\nmov oD0, v1.zxyw\n"), 1);
+        *pixelShader = loadShader(assemble("ps_2_0\ndcl v0\nmov oC0, v0.zxyw\n"), 0);
+        return;
+    }
+    // The project's world-view-projection program with its colour turned.
+    std::string text = "vs_4_0\n"
+                       "isgn POSITION0 v0.xyz\nisgn COLOR0 v1.xyzw\nosgn SV_Position0 o0.xyzw\nosgn COLOR0 o1.xyzw\n"
+                       "dcl_constantbuffer cb0[14], immediateIndexed\ndcl_input v0.xyz\ndcl_input v1.xyzw\n"
+                       "dcl_output_siv o0.xyzw, position\ndcl_output o1.xyzw\ndcl_temps 2\n"
+                       "mov r0.xyz, v0.xyzx\nmov r0.w, l(1.0)\n";
+    for (int i = 0; i < 3; ++i)
+        text += "dp4 r1." + std::string(1, "xyz"[i]) + ", r0.xyzw, cb0[" + std::to_string(11 + i) + "].xyzw\n";
+    text += "mov r1.w, l(1.0)\n";
+    for (int i = 0; i < 3; ++i)
+        text += "dp4 r0." + std::string(1, "xyz"[i]) + ", r1.xyzw, cb0[" + std::to_string(8 + i) + "].xyzw\n";
+    for (int i = 0; i < 4; ++i)
+        text += "dp4 o0." + std::string(1, "xyzw"[i]) + ", r0.xyzw, cb0[" + std::to_string(4 + i) + "].xyzw\n";
+    text += "mov o1.xyzw, v1.zxyw\nret\n";
+    *vertexShader = loadShader(assemble(text), 1);
+    *pixelShader = loadShader(assemble("ps_4_0\nisgn SV_Position0 v0.xyzw used none\nisgn COLOR0 v1.xyzw\n"
+                                       "osgn SV_Target0 o0.xyzw\ndcl_input_ps linear v1.xyzw\n"
+                                       "dcl_output o0.xyzw\nmov o0.xyzw, v1.zxyw\nret\n"),
+                              0);
+}
+
+// A position and a colour: what the turning programs read.
+struct ColourVertex {
+    float x, y, z;
+    uint32_t colour;
+};
+
+// One triangle through the user vertex and pixel shaders, which stay selected only for it.
+inline void drawThroughUserShaders(int vertexShader, int pixelShader, const ColourVertex (&tri)[3]) {
+    ASSERT_EQ(SetUsePixelShader(pixelShader), 0);
+    ASSERT_EQ(SetUseVertexShader(vertexShader), 0);
+    if (GraphicsApiType == kGraphicsApiD3D9) {
+        Graphics_D3D9_BeginScene();
+        Graphics_D3D9_DrawPreparationToShader(0, 5, 1, 0);
+        EXPECT_EQ(Direct3DDevice9_DrawPrimitiveUP(plat::gpu::D3DPT_TRIANGLELIST, 1, tri, sizeof(ColourVertex)),
+                  plat::gpu::D3D_OK);
+    } else {
+        Graphics_D3D11_DrawPreparationToShader(0, 5, 1);
+        EXPECT_EQ(Graphics_D3D11_DrawCommonVertexBuffer(3, plat::gpu::D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST, tri, 3, 0),
+                  0);
+    }
+    SetUseVertexShader(0);
+    SetUsePixelShader(0);
+}
+
 }  // namespace hwcases

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "media/base/handle.h"
+#include "media/graphics/draw.h"
+#include "media/graphics/render_settings.h"
 #include "media/graphics/shadow_map.h"
 
 namespace ZaDod {
@@ -18,6 +20,18 @@ inline int MakeTestShadowMap(int width, int height) {
   map->areaMin = Vector3F{-10.0f, -10.0f, -10.0f};
   map->areaMax = Vector3F{10.0f, 10.0f, 10.0f};
   return handle;
+}
+
+// A test map of size x size cleared to a red of `red`, which a draw of the map reads as its
+// one channel; -1 when it cannot be drawn into.
+inline int MakeClearedTestShadowMap(int size, int red) {
+  const int handle = MakeTestShadowMap(size, size);
+  if (ShadowMap_DrawSetup(GetShadowMapData(handle)) != 0) return -1;
+  SetBackgroundColor(red, 0, 0);
+  ClearDrawTarget(nullptr);
+  const int end = ShadowMap_DrawEnd();
+  SetBackgroundColor(0, 0, 0);
+  return end == 0 ? handle : -1;
 }
 
 // vs and ps point at the slot's first vertex and pixel constants.

@@ -68,28 +68,29 @@ TEST_F(D3D11Test, StateObjectsAreMadeOnceAndOneOffsGoAway) {
 
 TEST_F(D3D11Test, TargetsOfDifferentSizesAreNotBoundTogether) {
   ASSERT_EQ(start(), 0);
-  const D3D11_TEXTURE2D_DESC desc{256, 256, 1, 1, DXGI_FORMAT_R8G8B8A8_UNORM, {1, 0}, D3D11_USAGE_DEFAULT,
+  const D3D11_TEXTURE2D_DESC desc{1024, 256, 1, 1, DXGI_FORMAT_R8G8B8A8_UNORM, {1, 0}, D3D11_USAGE_DEFAULT,
                                   D3D11_BIND_RENDER_TARGET | D3D11_BIND_SHADER_RESOURCE, 0, 0};
-  ID3D11Texture2D* small = nullptr;
+  ID3D11Texture2D* wide = nullptr;
   ID3D11RenderTargetView* view = nullptr;
-  ASSERT_EQ(D3D11Device_CreateTexture2D(&desc, nullptr, &small), 0);
-  ASSERT_EQ(D3D11Device_CreateRenderTargetView(small, nullptr, &view), 0);
+  ASSERT_EQ(D3D11Device_CreateTexture2D(&desc, nullptr, &wide), 0);
+  ASSERT_EQ(D3D11Device_CreateRenderTargetView(wide, nullptr, &view), 0);
   const float black[4] = {0, 0, 0, 0};
   D3D11DeviceContext_ClearRenderTargetView(view, black);
   clearTo(0, 0, 0);
   ID3D11Texture2D* screen = D3D11State.targetTexture[0];
   ID3D11RenderTargetView* screenView = D3D11State.targetView[0];
-  ASSERT_EQ(Graphics_D3D11_DeviceState_SetRenderTarget(small, view, 0), 0);  // beside the 640x480 depth buffer
+  // Wider than the 640x480 depth buffer beside it.
+  ASSERT_EQ(Graphics_D3D11_DeviceState_SetRenderTarget(wide, view, 0), 0);
   quad(0, {255, 255, 255, 255});
   Graphics_D3D11_FlushVertexBatch(-1, 0);
   BaseImage image{};
   ID3D11Texture2D* staging = nullptr;
-  ASSERT_EQ(Graphics_D3D11_ReadbackTexture(small, nullptr, &image, &staging), 0);
+  ASSERT_EQ(Graphics_D3D11_ReadbackTexture(wide, nullptr, &image, &staging), 0);
   EXPECT_EQ(static_cast<const uint8_t*>(image.pixels)[4 * 4 + 4 * image.pitch], 0);  // nothing drawn there
   D3D11Texture2D_Release(staging);
   Graphics_D3D11_DeviceState_SetRenderTarget(screen, screenView, 0);
   D3D11RenderTargetView_Release(view);
-  D3D11Texture2D_Release(small);
+  D3D11Texture2D_Release(wide);
 }
 
 TEST_F(D3D11Test, TheBatchDrawsQueuedQuadsInOneCallAndStaysMapped) {
@@ -117,12 +118,15 @@ TEST_F(D3D11Test, TheBatchDrawsQueuedQuadsInOneCallAndStaysMapped) {
   setTracing(false);
   EXPECT_EQ(pixel(19, 4), (Rgba{0, 255, 0, 255}));
 
-  // Skipped draws are discarded and leave the buffer mapped.
-  D3D11Batch.skipDraw = 1;
-  quad(0, {255, 0, 0, 255}, 30, 30, 40, 40);
+  // Under blend row 8 (the target kept as it is) queued draws are discarded and leave the
+  // buffer mapped; another row draws again.
+  quad(8, {255, 0, 0, 255}, 30, 30, 40, 40);
+  EXPECT_EQ(D3D11Batch.skipDraw, 1);
   Graphics_D3D11_FlushVertexBatch(-1, 0);
-  D3D11Batch.skipDraw = 0;
   EXPECT_NE(D3D11Batch.mapped, nullptr);
+  Graphics_D3D11_DeviceState_SetBlendModeKey(0, 0, 0);
+  Graphics_D3D11_ApplyBlendMode();
+  EXPECT_EQ(D3D11Batch.skipDraw, 0);
   EXPECT_EQ(pixel(35, 35), (Rgba{0, 0, 0, 0}));
 
   // The colour word follows the device's vertex colour order.
@@ -390,14 +394,19 @@ TEST_F(D3D11Test, LightsByIndexKeepTheFirstSix) {
   EXPECT_EQ(Graphics_D3D11_SetLightParamByIndex(0, nullptr), -1);
 }
 
-// The screen draws with its depth buffer; a graph target (which holds none) without one.
+// The screen draws with its depth buffer, and so does a graph target (which holds none)
+// that it covers; a wider one draws without.
 TEST_F(D3D11Test, TheDepthBufferFollowsTheDrawTarget) {
   ASSERT_EQ(start(), 0);
   const int g = MakeDrawableGraph(64, 64, 0);
+  const int wide = MakeDrawableGraph(1024, 64, 0);
   ASSERT_GE(g, 0);
+  ASSERT_GE(wide, 0);
   for (int round = 0; round < 2; ++round) {
     ASSERT_EQ(SetDrawTarget(g), 0);
     EXPECT_EQ(Graphics_D3D11_BindDepthBufferForDrawTarget(), 0);
+    EXPECT_EQ(D3D11State.depthView, D3D11BackendSys.depthView);
+    ASSERT_EQ(SetDrawTarget(wide), 0);
     EXPECT_EQ(D3D11State.depthView, nullptr);
     ASSERT_EQ(SetDrawTarget(-2), 0);
     EXPECT_EQ(Graphics_D3D11_BindDepthBufferForDrawTarget(), 0);

@@ -17,6 +17,7 @@
 #include "media/graphics/image/dxt.h"
 #include "media/graphics/pixel_format.h"
 #include "media/graphics/render_settings.h"
+#include "media/graphics/render_state.h"
 #include "media/graphics/screen.h"
 
 namespace d3d11test {
@@ -250,8 +251,10 @@ TEST_F(D3D11Draw, ZeroAlphaTexelsKeepTheTargetWithOrWithoutTheTest) {
   const int g = makeGraph(2, 1, {{255, 0, 0, 0}, {0, 200, 0, 255}});
   ASSERT_GE(g, 0);
   DrawBox(0, 0, 200, 100, rgb(90, 60, 30), 1);
-  for (int z : {0, 1}) {  // no depth; depth tested and written
-    SetUseZBuffer3D(z);
+  for (int z : {0, 1}) {  // no depth; 2D draws test and write depth
+    FlushDrawBatch();
+    GraphicsDrawSettings.depth2D.enable = GraphicsDrawSettings.depth2D.writeEnable = z;
+    GraphicsRender.settingsChanged = 1;
     for (int mode : {1, 2, 3}) {  // alpha, add, subtract
       const int x = 10 + 10 * mode + 40 * z;
       SetDrawBlendMode(mode, 255);
@@ -262,7 +265,8 @@ TEST_F(D3D11Draw, ZeroAlphaTexelsKeepTheTargetWithOrWithoutTheTest) {
       EXPECT_NE(at(x + 1, 10), rgb(90, 60, 30)) << "mode " << mode << " z " << z;
     }
   }
-  SetUseZBuffer3D(0);
+  GraphicsDrawSettings.depth2D.enable = GraphicsDrawSettings.depth2D.writeEnable = 0;
+  GraphicsRender.settingsChanged = 1;
   SetDrawBlendMode(0, 255);
 }
 

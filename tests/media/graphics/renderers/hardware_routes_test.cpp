@@ -310,12 +310,8 @@ TEST_F(HardwareRoutes, UserPolygonFormsPiecesAndShadowMaps) {
             EXPECT_EQ(std::memcmp(v.data(), before.data(), sizeof(Vertex2D) * 6), 0);
         }
         // A shadow map cleared to a red of 128 textures the polygon by its one channel.
-        const int map = MakeTestShadowMap(32, 32);
-        ASSERT_EQ(ShadowMap_DrawSetup(GetShadowMapData(map)), 0);
-        SetBackgroundColor(128, 0, 0);
-        ClearDrawTarget(nullptr);
-        ASSERT_EQ(ShadowMap_DrawEnd(), 0);
-        SetBackgroundColor(0, 0, 0);
+        const int map = MakeClearedTestShadowMap(32, 128);
+        ASSERT_GE(map, 0);
         const std::vector<Vertex2D> m = sixes(20 + e, 100 + e, 32, 32);
         ASSERT_EQ(Graphics_Hardware_DrawUserPolygon2D(m.data(), 6, 4, map, 0, 1, 0, 0, 0, 1), 0);
         const Frame f = capture();

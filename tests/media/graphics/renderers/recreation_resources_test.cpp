@@ -103,58 +103,15 @@ void drawShadowMap(const Parts& p) {
     ASSERT_EQ(Graphics_Hardware_DrawUserPolygon2D(v.data(), 6, 4, p.shadowMap, 0, 1, 0, 0, 0, 1), 0);
 }
 
-// A triangle through the user vertex and pixel shaders, each turning the colour channels
-// (so a draw without either shows). Direct3D 11's vertex program takes world, view and
-// projection from the library's constant buffer; Direct3D 9's passes the position on as
-// it is (the identity camera maps both alike).
+// A triangle through the user vertex and pixel shaders, each turning the colour channels.
 void drawUserVertexShader(const Parts& p) {
-    struct V {
-        float x, y, z;
-        uint32_t colour;
-    };
-    const V tri[3] = {{cameraX(80), cameraY(60), 0.5f, 0xFFFF4020u},
-                      {cameraX(400), cameraY(100), 0.5f, 0xFF20FF40u},
-                      {cameraX(150), cameraY(380), 0.5f, 0xFF4020FFu}};
-    ASSERT_EQ(SetUsePixelShader(p.pixelShader), 0);
-    ASSERT_EQ(SetUseVertexShader(p.vertexShader), 0);
-    if (GraphicsApiType == kGraphicsApiD3D9) {
-        Graphics_D3D9_BeginScene();
-        Graphics_D3D9_DrawPreparationToShader(0, 5, 1, 0);
-        EXPECT_EQ(Direct3DDevice9_DrawPrimitiveUP(plat::gpu::D3DPT_TRIANGLELIST, 1, tri, sizeof(V)), plat::gpu::D3D_OK);
-    } else {
-        Graphics_D3D11_DrawPreparationToShader(0, 5, 1);
-        EXPECT_EQ(Graphics_D3D11_DrawCommonVertexBuffer(3, plat::gpu::D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST, tri, 3, 0),
-                  0);
-    }
-    SetUseVertexShader(0);
-    SetUsePixelShader(0);
+    const ColourVertex tri[3] = {{cameraX(80), cameraY(60), 0.5f, 0xFFFF4020u},
+                                 {cameraX(400), cameraY(100), 0.5f, 0xFF20FF40u},
+                                 {cameraX(150), cameraY(380), 0.5f, 0xFF4020FFu}};
+    drawThroughUserShaders(p.vertexShader, p.pixelShader, tri);
 }
 void loadUserVertexShader(Parts& p) {
-    if (GraphicsApiType == kGraphicsApiD3D9) {
-        p.vertexShader =
-            loadShader(assemble("vs_2_0\ndcl_position v0\ndcl_color v1\nmov oPos, v0\nmov oD0, v1.zxyw\n"), 1);
-        p.pixelShader = loadShader(assemble("ps_2_0\ndcl v0\nmov oC0, v0.zxyw\n"), 0);
-    } else {
-        // The project's world-view-projection program with its colour turned.
-        std::string text = "vs_4_0\n"
-                           "isgn POSITION0 v0.xyz\nisgn COLOR0 v1.xyzw\nosgn SV_Position0 o0.xyzw\nosgn COLOR0 o1.xyzw\n"
-                           "dcl_constantbuffer cb0[14], immediateIndexed\ndcl_input v0.xyz\ndcl_input v1.xyzw\n"
-                           "dcl_output_siv o0.xyzw, position\ndcl_output o1.xyzw\ndcl_temps 2\n"
-                           "mov r0.xyz, v0.xyzx\nmov r0.w, l(1.0)\n";
-        for (int i = 0; i < 3; ++i)
-            text += "dp4 r1." + std::string(1, "xyz"[i]) + ", r0.xyzw, cb0[" + std::to_string(11 + i) + "].xyzw\n";
-        text += "mov r1.w, l(1.0)\n";
-        for (int i = 0; i < 3; ++i)
-            text += "dp4 r0." + std::string(1, "xyz"[i]) + ", r1.xyzw, cb0[" + std::to_string(8 + i) + "].xyzw\n";
-        for (int i = 0; i < 4; ++i)
-            text += "dp4 o0." + std::string(1, "xyzw"[i]) + ", r0.xyzw, cb0[" + std::to_string(4 + i) + "].xyzw\n";
-        text += "mov o1.xyzw, v1.zxyw\nret\n";
-        p.vertexShader = loadShader(assemble(text), 1);
-        p.pixelShader = loadShader(assemble("ps_4_0\nisgn SV_Position0 v0.xyzw used none\nisgn COLOR0 v1.xyzw\n"
-                                            "osgn SV_Target0 o0.xyzw\ndcl_input_ps linear v1.xyzw\n"
-                                            "dcl_output o0.xyzw\nmov o0.xyzw, v1.zxyw\nret\n"),
-                                   0);
-    }
+    loadTurningShaders(&p.vertexShader, &p.pixelShader);
     EXPECT_GT(p.vertexShader, 0);
     EXPECT_GT(p.pixelShader, 0);
     identityCamera();
