@@ -77,6 +77,7 @@ struct GcHeap {
   char* staticStart = nullptr;
   char* staticCursor = nullptr;
   char* staticEnd = nullptr;
+  // Minor and full collections run since the heap was laid out.
   uint32_t minorCount = 0;
   uint32_t fullCount = 0;
   FullBeforeMinor fullBeforeMinor = FullBeforeMinor::WhenPromotionFails;
