@@ -40,15 +40,13 @@ void mathAbs(KVContext* ctx) {
   }
 }
 
-// The larger cell, its type kept; on a tie the second.
-void mathMax(KVContext* ctx) {
+// The larger (or smaller) cell, its type kept; on a tie the second. NaN in
+// either place gives NaN, whatever the order, as it does in arithmetic.
+template <bool larger>
+void mathPick(KVContext* ctx) {
   double a = comparedAs(mathArg(ctx, 0)), b = comparedAs(mathArg(ctx, 1));
-  ctx->pushValue(a > b ? *ctx->arg(0) : *ctx->arg(1));
-}
-
-void mathMin(KVContext* ctx) {
-  double a = comparedAs(mathArg(ctx, 0)), b = comparedAs(mathArg(ctx, 1));
-  ctx->pushValue(b > a ? *ctx->arg(0) : *ctx->arg(1));
+  if (std::isnan(a) || std::isnan(b)) ctx->pushNaN();
+  else ctx->pushValue((larger ? a > b : b > a) ? *ctx->arg(0) : *ctx->arg(1));
 }
 
 void mathRandom(KVContext* ctx) {
@@ -95,7 +93,7 @@ double acosOf(double d) { return std::acos(d); }
 double atanOf(double d) { return std::atan(d); }
 
 constexpr NativeFunction kMath[] = {
-    &mathAbs,           &mathMax,           &mathMin,           &mathRandom,         &mathRandomInt,
+    &mathAbs,           &mathPick<true>,    &mathPick<false>,          &mathRandom,         &mathRandomInt,
     &roundedInt<truncate>, &roundedInt<floorOf>, &roundedInt<ceilOf>, &mathDouble<sinOf>, &mathDouble<cosOf>,
     &mathDouble<tanOf>, &mathInverse<asinOf>, &mathInverse<acosOf>, &mathDouble<atanOf>,
 };

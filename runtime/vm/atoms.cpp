@@ -1,6 +1,8 @@
 // Member names turned into negative ids, once each, and back.
 #include "runtime/vm/atoms.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <stdexcept>
@@ -17,6 +19,9 @@ std::unique_ptr<ProgramNameTable> gProgramNames;
 std::unordered_map<uint64_t, int32_t> gSlotMap;
 // The atoms of each tracked class's slots.
 std::unordered_map<int32_t, std::vector<int32_t>> gTrackedClassAtoms;
+// Tracked classes whose constructor died but whose instances the last
+// collection met.
+std::vector<int32_t> gOrphanClasses;
 
 uint64_t slotKey(int32_t classId, int32_t atom) {
   return (static_cast<uint64_t>(static_cast<uint32_t>(classId)) << 32) | static_cast<uint32_t>(atom);
@@ -34,6 +39,9 @@ int32_t enter(AtomTable& t, const char* text) {
 }  // namespace
 
 int32_t gPrototypeAtom = kAtomNotFound;
+std::vector<uint8_t> gClassMet;
+uint32_t gClassMetBase = 0;
+uint8_t gCensusEpoch = 1;
 
 int32_t NameMap::find(std::string_view name) const {
   auto it = index_.find(name);
@@ -77,6 +85,9 @@ void initAtomTables() {
   gProgramNames = std::make_unique<ProgramNameTable>();
   gSlotMap.clear();
   gTrackedClassAtoms.clear();
+  gOrphanClasses.clear();
+  gClassMet.clear();
+  gClassMetBase = 0;
   advanceMemberEpoch();
   for (int k = 0; k < 9; ++k) gSlotMap[slotKey(kItemClassId, gAtoms->itemIds[k])] = k + 1;
 }
@@ -129,7 +140,16 @@ void setSlotIndexOfAtom(int32_t classId, int32_t atom, int32_t slot) {
   advanceMemberEpoch();
 }
 
-void trackClassSlots(int32_t classId) { gTrackedClassAtoms.try_emplace(classId); }
+void trackClassSlots(int32_t classId) {
+  gTrackedClassAtoms.try_emplace(classId);
+  const uint32_t id = static_cast<uint32_t>(classId);
+  if (gClassMet.empty()) gClassMetBase = id;
+  if (id < gClassMetBase) {
+    gClassMet.insert(gClassMet.begin(), gClassMetBase - id, 0);
+    gClassMetBase = id;
+  }
+  if (id - gClassMetBase >= gClassMet.size()) gClassMet.resize(id - gClassMetBase + 1, 0);
+}
 
 void forgetClassSlots(int32_t classId) {
   auto tracked = gTrackedClassAtoms.find(classId);
@@ -140,5 +160,53 @@ void forgetClassSlots(int32_t classId) {
   // class's answers.
   advanceMemberEpoch();
 }
+
+namespace {
+
+bool metInCensus(int32_t classId) {
+  const uint32_t k = static_cast<uint32_t>(classId) - gClassMetBase;
+  return k < gClassMet.size() && gClassMet[k] == gCensusEpoch;
+}
+
+// The census marks of classes below the oldest one still tracked go, so
+// that they cost nothing lasting either.
+void trimCensus() {
+  if (gTrackedClassAtoms.empty()) {
+    gClassMet.clear();
+    gClassMet.shrink_to_fit();
+    return;
+  }
+  if (gClassMet.size() < 2 * gTrackedClassAtoms.size() + 4096) return;
+  uint32_t oldest = UINT32_MAX;
+  for (const auto& entry : gTrackedClassAtoms) oldest = std::min(oldest, static_cast<uint32_t>(entry.first));
+  gClassMet.erase(gClassMet.begin(), gClassMet.begin() + (oldest - gClassMetBase));
+  gClassMet.shrink_to_fit();
+  gClassMetBase = oldest;
+}
+
+}  // namespace
+
+void beginClassCensus() {
+  if (++gCensusEpoch == 0) gCensusEpoch = 1;
+}
+
+void orphanClassSlots(int32_t classId) {
+  if (!gTrackedClassAtoms.contains(classId)) return;
+  // Outside a collection the heap is being emptied: no instance is left.
+  if (gHeap.collecting && metInCensus(classId)) gOrphanClasses.push_back(classId);
+  else forgetClassSlots(classId);
+}
+
+void settleOrphanClasses() {
+  size_t keep = 0;
+  for (int32_t classId : gOrphanClasses) {
+    if (metInCensus(classId)) gOrphanClasses[keep++] = classId;
+    else forgetClassSlots(classId);
+  }
+  gOrphanClasses.resize(keep);
+  trimCensus();
+}
+
+size_t orphanClassCount() { return gOrphanClasses.size(); }
 
 }  // namespace kv

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 namespace kv {
 
@@ -69,10 +70,32 @@ int32_t slotIndexOf(int32_t classId, int32_t atom);
 int32_t prototypeSlotOf(int32_t classId);
 void setSlotIndex(int32_t classId, const char* text, int32_t slot);
 void setSlotIndexOfAtom(int32_t classId, int32_t atom, int32_t slot);
-// A class whose slots go when its constructor dies (a script function's
-// instances' class): the atoms given slots from here on are noted, and
-// forgetClassSlots removes them and the note.
+// A class whose slots go once its constructor is dead and no instance is
+// left (a script function's instances' class): the atoms given slots from
+// here on are noted, and forgetClassSlots removes them and the note.
 void trackClassSlots(int32_t classId);
 void forgetClassSlots(int32_t classId);
+// The constructor of a tracked class died in a collection. Its instances may
+// live on and find their members through the class's slots, so the class
+// is kept while a collection meets one of them.
+void orphanClassSlots(int32_t classId);
+// Every collection takes a census of the tracked classes: it begins one
+// before it walks the heap, notes the class of each object it reaches
+// (noteInstanceOf) and, when done, forgets the orphaned classes it met no
+// instance of.
+void beginClassCensus();
+void settleOrphanClasses();
+size_t orphanClassCount();
+
+// By tracked class id less gClassMetBase: the census number of the last
+// collection that met an instance. The numbers come round after 255
+// collections, which can only keep a class one collection too long.
+extern std::vector<uint8_t> gClassMet;
+extern uint32_t gClassMetBase;
+extern uint8_t gCensusEpoch;
+inline void noteInstanceOf(int32_t classId) {
+  const uint32_t k = static_cast<uint32_t>(classId) - gClassMetBase;
+  if (k < gClassMet.size()) gClassMet[k] = gCensusEpoch;
+}
 
 }  // namespace kv

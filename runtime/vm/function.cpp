@@ -60,7 +60,7 @@ void setUpNative(KVfobj* fn, const Callable* callable, const NameVector* first, 
 KVfobj::~KVfobj() {
   if (!ownCaptures()) releaseScopeChain(environment);
   else if (!inlineCaptures() && captures) giveClosureBlock(captures, sizeof(Value) * static_cast<size_t>(capturedCount()));
-  if (instanceMembers >= 0) forgetClassSlots(instanceClassId);
+  if (instanceMembers >= 0) orphanClassSlots(instanceClassId);
 }
 
 namespace {

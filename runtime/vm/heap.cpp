@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "runtime/vm/atoms.h"
 #include "runtime/vm/errors.h"
 #include "runtime/vm/object.h"
 #include "runtime/vm/value.h"
@@ -39,6 +40,11 @@ std::vector<KVobj*> gOldOwners;
 // A runtime warning whose fuse fired inside a collection is raised once the
 // collection has completed, so the heap is never left half moved.
 int32_t gDeferredError = -1;
+// Young blocks the minor collection under way could place nowhere.
+std::vector<BlockHeader*> gPinned;
+// Bytes of the survivor half in use that the minor collection under way has
+// not moved yet: room the old space keeps for them.
+size_t gFromLeft = 0;
 
 char* reserveAligned() {
   // Twice the size, then trim, so that the heap is aligned to its size.
@@ -59,6 +65,43 @@ char* bump(char*& cursor, char* limit, size_t payload) {
   cursor = at + sizeof(BlockHeader) + payload;
   writeBlockHeader(at, cursor);
   return at + sizeof(BlockHeader);
+}
+
+// Warning 27 for a block that finds the survivor half full; one whose fuse
+// fires is raised when the collection has completed.
+void noteEvacuation() {
+  try {
+    raiseRuntimeWarning(kWarnEmergentEvac);
+  } catch (const RuntimeError& e) {
+    if (!gHeap.collecting) throw;
+    gDeferredError = e.code;
+  }
+}
+
+// Where a young block's copy goes: the other survivor half below the
+// promotion age (its age raised by one), else, or when that half is full,
+// the old space. A nursery block is refused old room that the survivor
+// half's blocks not yet moved may need, so that they always find a place:
+// null then, and the block stays. One of those blocks that finds no fitting
+// run in the old space takes what the other survivor half has left.
+char* placeYoungCopy(char* block, BlockHeader* h, size_t size) {
+  const bool nursery = block < gHeap.nurseryEnd;
+  if (!nursery) gFromLeft -= std::min<size_t>(gFromLeft, heapAt(h->end) - reinterpret_cast<char*>(h));
+  if (h->age < kPromotionAge) {
+    if (char* p = bump(gHeap.toCursor, gHeap.toLimit, size)) {
+      headerOf(p)->age = static_cast<uint16_t>(h->age + 1);
+      return p;
+    }
+    noteEvacuation();
+  }
+  if (nursery && oldSpaceFree() < sizeof(BlockHeader) + size + gFromLeft) return nullptr;
+  if (void* p = gcTryAllocOld(size)) return static_cast<char*>(p);
+  if (nursery) return nullptr;
+  if (char* p = bump(gHeap.toCursor, gHeap.toLimit, size)) {
+    headerOf(p)->age = h->age;
+    return p;
+  }
+  raiseInternalAllocError();
 }
 
 bool inOldSpace(const void* p) {
@@ -120,14 +163,18 @@ void closeRun(char* start, char* end) {
 
 }  // namespace
 
-// The young blocks a minor collection may have to place in the old space:
-// every live one, at worst. When the old space cannot take them, a full
-// collection first frees its dead blocks (one made before the scripts ran on
-// may have found the old data still referenced), so that the out-of-memory
-// error is raised only when the live data does not fit.
 void collectYoung() {
   size_t young = (gHeap.nurseryCursor - gHeap.nurseryStart) + (gHeap.fromCursor - gHeap.fromStart);
-  if (oldSpaceFree() < young) fullCollect();
+  switch (gHeap.fullBeforeMinor) {
+    case FullBeforeMinor::WhenPromotionFails:
+      break;
+    case FullBeforeMinor::WhenYoungExceedsFree:
+      if (oldSpaceFree() < young) fullCollect();
+      break;
+    case FullBeforeMinor::WhenYoungExceedsFreeAfterGrowth:
+      if (!gHeap.fullDone && gHeap.promotedSinceFull > 0 && oldSpaceFree() < young) fullCollect();
+      break;
+  }
   minorCollect();
 }
 
@@ -176,6 +223,8 @@ void initGcHeap() {
   gHeap.oldLimit = gHeap.staticStart = gHeap.staticCursor = b + kStaticOffset;
   gHeap.staticEnd = b + kHeapSize;
   gHeap.minorCount = 0;
+  gHeap.fullCount = 0;
+  gHeap.fullBeforeMinor = FullBeforeMinor::WhenPromotionFails;
   advanceMemberEpoch();
   gHeap.externalSinceMinor = 0;
   gHeap.externalSinceFull = 0;
@@ -196,6 +245,7 @@ void initGcHeap() {
   gYoungOwners.clear();
   gOldOwners.clear();
   gDeferredError = -1;
+  gPinned.clear();
   gConcatValueRoot = nullptr;
   gConcatObjectRoot = nullptr;
   gCellCopyRoot = Value();
@@ -257,20 +307,6 @@ void* gcAllocStatic(size_t n) {
   if (!p) throw RuntimeError(kErrInternalAlloc);
   return p;
 }
-
-void* gcAllocSurvivor(size_t n) {
-  n = roundUp8(n);
-  if (void* p = bump(gHeap.toCursor, gHeap.toLimit, n)) return p;
-  try {
-    raiseRuntimeWarning(kWarnEmergentEvac);
-  } catch (const RuntimeError& e) {
-    if (!gHeap.collecting) throw;
-    gDeferredError = e.code;
-  }
-  return gcAllocOld(n);
-}
-
-void* gcPromote(size_t n) { return gcAllocOld(n); }
 
 void* gcAllocOld(size_t n) {
   if (void* p = gcTryAllocOld(n)) return p;
@@ -336,13 +372,15 @@ void* forwardSized(void* block, size_t bytes, bool& first) {
     first = false;
     return heapAt(h->forward);
   }
-  size_t size = roundUp8(bytes);
-  char* moved;
-  if (h->age < kPromotionAge) {
-    moved = static_cast<char*>(gcAllocSurvivor(size));
-    headerOf(moved)->age = static_cast<uint16_t>(h->age + 1);
-  } else {
-    moved = static_cast<char*>(gcPromote(size));
+  char* moved = placeYoungCopy(static_cast<char*>(block), h, roundUp8(bytes));
+  if (!moved) {
+    // Nowhere to go: the block stays where it is, its own forward, and the
+    // collection keeps the nursery (see minorCollect).
+    h->forwarded = 1;
+    h->forward = offsetOf(block);
+    gPinned.push_back(h);
+    first = true;
+    return block;
   }
   if (!isYoung(moved)) {
     // Promoted (or evacuated) blocks count as visited, so reaching them
@@ -406,10 +444,17 @@ void registerOwner(KVobj* obj) {
 
 size_t ownerCount() { return gYoungOwners.size() + gOldOwners.size(); }
 
-void minorCollect() {
+namespace {
+
+// One minor collection. False when some young blocks found no place: they
+// stayed where they were, and so the nursery is kept as it is (its cursor
+// where it was), every reference to them sound.
+bool minorCollectOnce() {
   if (gHeap.collecting) throw RuntimeError(kErrUnexpected);
   gHeap.collecting = true;
   ++gHeap.minorCount;
+  gFromLeft = gHeap.fromCursor - gHeap.fromStart;
+  beginClassCensus();
   advanceMemberEpoch();
   newScopeEpoch();
   visitAllRoots(false);
@@ -422,23 +467,45 @@ void minorCollect() {
   std::swap(gHeap.fromLimit, gHeap.toLimit);
   gHeap.fromCursor = gHeap.toCursor;
   gHeap.toCursor = gHeap.toStart;
-  gHeap.nurseryCursor = gHeap.nurseryStart;
+  const bool placed = gPinned.empty();
+  if (placed) {
+    gHeap.nurseryCursor = gHeap.nurseryStart;
+    gHeap.reservedEnd = gHeap.nurseryStart;
+  }
   gHeap.nurseryLimit = gHeap.stress ? gHeap.nurseryStart : gHeap.nurseryEnd;
-  gHeap.reservedEnd = gHeap.nurseryStart;
   gHeap.externalSinceMinor = 0;
   for (BlockHeader* h : gVisited) {
     h->forwarded = 0;
     h->marked = 0;
   }
   gVisited.clear();
+  // Moved by the next collection, which finds them young again.
+  for (BlockHeader* h : gPinned) h->forwarded = 0;
+  gPinned.clear();
   gHeap.fullDone = false;
   gHeap.collecting = false;
+  settleOrphanClasses();
   verifyAfterCollection("minor");
   if (gDeferredError >= 0) {
     int32_t code = gDeferredError;
     gDeferredError = -1;
     throw RuntimeError(code);
   }
+  return placed;
+}
+
+}  // namespace
+
+void minorCollect() {
+  // The survivor half's blocks always find a place; only when the old space
+  // could not take them all does a full collection come first.
+  if (oldSpaceFree() < static_cast<size_t>(gHeap.fromCursor - gHeap.fromStart)) fullCollect();
+  if (minorCollectOnce()) return;
+  // Promotion did not fit: the old space's dead blocks go and the blocks
+  // left behind move now. Only when the live data does not fit even so is
+  // the old space exhausted.
+  fullCollect();
+  if (!minorCollectOnce()) throw RuntimeError(kErrInternalAlloc);
 }
 
 bool fullCollectionFresh() {
@@ -451,6 +518,8 @@ void fullCollect() {
   gHeap.fullDone = true;
   gHeap.nurseryAtFull = gHeap.nurseryCursor;
   gHeap.collecting = true;
+  ++gHeap.fullCount;
+  beginClassCensus();
   advanceMemberEpoch();
   newScopeEpoch();
   beginObjectMarking();
@@ -461,6 +530,7 @@ void fullCollect() {
   for (BlockHeader* h : gMarkedOutsideOld) h->marked = 0;
   gMarkedOutsideOld.clear();
   gHeap.collecting = false;
+  settleOrphanClasses();
   verifyAfterCollection("full");
 }
 

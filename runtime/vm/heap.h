@@ -52,6 +52,13 @@ constexpr size_t nurseryNeed(size_t payload) { return sizeof(BlockHeader) + payl
 
 constexpr size_t roundUp8(size_t n) { return (n + 7) & ~size_t{7}; }
 
+// When a full collection runs before a minor one. The heap runs one only
+// when the minor collection cannot place what survives; the two rules it
+// kept before (the old space's free bytes against every young byte, and the
+// same only when the old space has taken blocks since the last full
+// collection) stay for the benchmark that sets the rules side by side.
+enum class FullBeforeMinor : uint8_t { WhenPromotionFails, WhenYoungExceedsFree, WhenYoungExceedsFreeAfterGrowth };
+
 struct GcHeap {
   char* base = nullptr;
   char* nurseryStart = nullptr;
@@ -70,7 +77,10 @@ struct GcHeap {
   char* staticStart = nullptr;
   char* staticCursor = nullptr;
   char* staticEnd = nullptr;
+  // Minor and full collections run since the heap was laid out.
   uint32_t minorCount = 0;
+  uint32_t fullCount = 0;
+  FullBeforeMinor fullBeforeMinor = FullBeforeMinor::WhenPromotionFails;
   // Changes whenever a remembered member location may have gone stale:
   // every collection (blocks move or are freed) and every change of a
   // class's slot layout. The member look-up cache is valid only within one.
@@ -132,8 +142,6 @@ void initGcHeap();
 
 [[noreturn]] void raiseInternalAllocError();
 void* gcAllocStatic(size_t bytes);
-void* gcAllocSurvivor(size_t bytes);
-void* gcPromote(size_t bytes);
 void* gcAllocOld(size_t bytes);
 // The same, answering null when the old space has no room; never collects.
 void* gcTryAllocOld(size_t bytes);
@@ -199,9 +207,14 @@ inline void* gcAllocYoung(size_t n) {
 // that the allocations that follow cannot collect.
 void ensureNurseryRoom(size_t bytes);
 
+// A minor collection. When it cannot place every young block that survives
+// (the old space has no room for what must be promoted), the blocks left
+// over stay where they are, a full collection frees the old space's dead
+// blocks, and a second minor collection moves them; system error 8 when
+// even that one cannot. A full collection also comes first when the old
+// space could not take the survivor half's blocks.
 void minorCollect();
-// A minor collection, after a full one when the old space might not take
-// every young block.
+// The minor collection the young allocators and the scheduler run.
 void collectYoung();
 // Marks from the roots and sweeps the old space. A call while the last full
 // collection is fresh returns at once.

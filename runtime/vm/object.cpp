@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "runtime/vm/atoms.h"
 #include "runtime/vm/errors.h"
 
 namespace kv {
@@ -62,6 +63,7 @@ void drainObjectWork(bool full) {
   while (!gPending.empty()) {
     KVobj* obj = gPending.back();
     gPending.pop_back();
+    noteInstanceOf(obj->classId);
     if (full) {
       obj->markReferences();
       markPropertyTable(obj);

@@ -175,11 +175,60 @@ TEST_F(Heap, FullOldSpaceRaises8) {
               for (;;) gcAllocOld(1 << 20);
             }),
             8);
-  // A young block that must be promoted now has nowhere to go.
-  roots.blocks.push_back(stringToHeapText("x"));
+}
+
+// Young blocks that must be moved (one at the promotion age), an old space then filled to the last byte, either with
+// garbage or with live blocks.
+void fillOldSpaceBehindYoungBlocks(Roots& roots, bool live) {
+  setGcStress(false);  // both in the nursery
+  roots.blocks.push_back(stringToHeapText("promote me"));
+  roots.blocks.push_back(stringToHeapText("stay young"));
   headerOf(roots.blocks[0])->age = kPromotionAge;
-  gcAllocOld(gHeap.oldLimit - gHeap.oldCursor - sizeof(BlockHeader));
+  for (size_t size : {size_t{1} << 20, size_t{1} << 12, size_t{64}})
+    while (void* p = gcTryAllocOld(size))
+      if (live) roots.blocks.push_back(p);
+  ASSERT_LT(oldSpaceFree(), 2 * (sizeof(BlockHeader) + 64));
+}
+
+TEST_F(Heap, PromotionThatDoesNotFitFreesTheOldSpaceAndMovesWhatIsLeft) {
+  // The minor collection cannot place the aged block; a full collection
+  // frees the old space's garbage and a second minor collection moves it.
+  fillOldSpaceBehindYoungBlocks(roots, false);
+  const uint32_t fulls = gHeap.fullCount, minors = gHeap.minorCount;
+  minorCollect();
+  EXPECT_EQ(gHeap.fullCount, fulls + 1);
+  EXPECT_EQ(gHeap.minorCount, minors + 2);
+  EXPECT_FALSE(isYoung(roots.blocks[0]));
+  EXPECT_STREQ(static_cast<char*>(roots.blocks[0]), "promote me");
+  EXPECT_STREQ(static_cast<char*>(roots.blocks[1]), "stay young");
+  EXPECT_EQ(gHeap.nurseryCursor, gHeap.nurseryStart);
+  expectSound();
+}
+
+TEST_F(Heap, PromotionIntoAnOldSpaceOfLiveBlocksRaises8AndLeavesTheHeapSound) {
+  // Only when a full collection just made leaves no room: the block stays
+  // where it was, the references to it still good.
+  fillOldSpaceBehindYoungBlocks(roots, true);
+  const uint32_t fulls = gHeap.fullCount;
   EXPECT_EQ(errorCodeOf([] { minorCollect(); }), 8);
+  EXPECT_EQ(gHeap.fullCount, fulls + 1);
+  EXPECT_FALSE(gHeap.collecting);
+  EXPECT_TRUE(isYoung(roots.blocks[0]));
+  EXPECT_STREQ(static_cast<char*>(roots.blocks[0]), "promote me");
+  EXPECT_STREQ(static_cast<char*>(roots.blocks[1]), "stay young");
+  expectSound();
+}
+
+TEST_F(Heap, YoungGarbageBeyondTheOldSpacesRoomBringsNoFullCollection) {
+  setGcStress(false);
+  while (oldSpaceFree() > (1u << 20)) roots.blocks.push_back(gcAllocOld(1 << 16));
+  while (gHeap.nurseryCursor - gHeap.nurseryStart < (2 << 20)) gcAllocYoung(2048);
+  roots.blocks.push_back(stringToHeapText("live"));
+  const uint32_t fulls = gHeap.fullCount;
+  collectYoung();
+  EXPECT_EQ(gHeap.fullCount, fulls);
+  EXPECT_STREQ(static_cast<char*>(roots.blocks.back()), "live");
+  expectSound();
 }
 
 TEST_F(Heap, AppendText) {
