@@ -109,12 +109,12 @@ int CreateFontToHandle(const FontCreateParam* param, FontHandleRecord* font, int
     font->useTexture = (GraphicsApiType == kGraphicsApiD3D9 || GraphicsApiType == kGraphicsApiD3D11) &&
                        GraphicsSys.hardware && param->word[0] == 0;
     // A face's bitmaps may reach one row past the line (a full block spans the ascent and
-    // descent rounded outward), which the memory cache's rounded cell holds. The texture
-    // cache starts each glyph one pixel into its cell, so for a face its cell holds that
-    // row and the start: no row of a glyph is cut on either cache. Data images keep
-    // their glyphs inside their own cell.
+    // descent rounded outward): for a face the cell holds that row, and in the texture
+    // cache, which starts each glyph one pixel into its cell, that start as well, so no
+    // row of a glyph is cut on either cache. Data images keep their glyphs inside their
+    // own cell.
     const bool face = font->dataImage == 0 && font->gdi != nullptr && font->gdi->font != nullptr;
-    if (font->useTexture && face) cellH = std::max(cellH, lineH + 2);
+    if (face) cellH = std::max(cellH, lineH + (font->useTexture ? 3 : 2));
     cellW = (cellW + 7) / 8 * 8;
     cellH = (cellH + 1) / 2 * 2;
     if (cellW < cellH) cellW = cellH;

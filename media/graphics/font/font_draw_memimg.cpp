@@ -246,6 +246,9 @@ ImageRect FontStringBox(const FontHandleRecord* font, const char16_t* string, in
 
 namespace {
 
+// The front's alpha-test function "greater than the reference".
+constexpr int kAlphaTestGreater = 5;
+
 // A memory-cache font on a device (its texture page could not be had): the string is
 // written into a picture with alpha, which is drawn once with the current blend.
 int drawMemStringOnDevice(int x, int y, const char16_t* string, unsigned int color, FontHandleRecord* font,
@@ -272,11 +275,23 @@ int drawMemStringOnDevice(int x, int y, const char16_t* string, unsigned int col
         const int graph = MakeGraphFromParam(&param, w, h, 0, 0, 0, 0);
         if (graph != -1) {
             if (BltBaseImageToGraph(&rect, 0, 0, graph, &image, nullptr, 0, 0) == 0) {
+                // The picture is drawn as the software path draws its work image: texels
+                // nothing was written to stay out in every blend mode (the modes whose
+                // blend table has no alpha test, 9, 14 and 15, get it here), and the
+                // copying modes 6 and 7 blend partly covered texels by their alpha, as
+                // mode 0 does.
+                DrawSettings& s = GraphicsDrawSettings;
+                const int mode = s.blendMode, param = s.blendParam;
+                const int testMode = s.alphaTestMode, testRef = s.alphaTestRef;
+                if (testMode == -1) SetDrawAlphaTest(kAlphaTestGreater, 0);
+                if (mode == 6 || mode == 7) SetDrawBlendMode(0, 255);
                 int r, g, b;
                 GetDrawBright(&r, &g, &b);
                 SetDrawBright(255, 255, 255);
                 result = DrawGraph(box.left, box.top, graph, 1) < 0 ? -1 : 0;
                 SetDrawBright(r, g, b);
+                SetDrawBlendMode(mode, param);
+                SetDrawAlphaTest(testMode, testRef);
             }
             SubHandle(graph);
         }
@@ -304,9 +319,10 @@ int DrawStringByMemImg(int x, int y, const char16_t* string, unsigned int color,
     if (!CheckValidMemImg(&work) || !CheckValidMemImg(state.target)) return 0;
     // The work image holds only the part of the string's box inside the draw area, so a
     // string left of the screen or running past its edge keeps every pixel the area shows.
+    // The work image is screen-sized; a box larger than that (text into a canvas larger
+    // than the screen) is walked in parts of the work image's size.
     const ImageRect box = FontStringBox(font, string, x, y, vertical);
-    const ImageRect rect{0, 0, std::min(box.right - box.left, work.width), std::min(box.bottom - box.top, work.height)};
-    if (rect.right <= 0 || rect.bottom <= 0) return 0;
+    if (box.right <= box.left || box.bottom <= box.top) return 0;
 
     // The plain work image shows through its key colour, which neither colour may be.
     MemImgBase* base = work.base;
@@ -318,21 +334,26 @@ int DrawStringByMemImg(int x, int y, const char16_t* string, unsigned int color,
         while (key == (color & mask) || key == (edgeColor & mask)) key = (key + 1) & mask;
         base->transColor = key;
     }
-    FillMemImg(&work, &rect, key);
-    DrawStringBase(1, x - box.left, y - box.top, 0.0f, 0.0f, 1, string, color, &work, &rect, 1, font, edgeColor, -1,
-                   vertical, nullptr);
-    base->runTableValid = 0;
-    base->premultipliedValid = 0;
-
-    // Blend the whole string once, under the caller's draw area.
     const MemDrawStateScope scope;
-    const ImageRect area{box.left, box.top, box.left + rect.right, box.top + rect.bottom};
-    SetMemImgDrawArea(&area);
-    SetMemImgDrawBright(0xFFFFFF);
-    MEMIMG view{};
-    DeriveMemImg(&view, &work, 0, 0, rect.right, rect.bottom);
-    DrawMemImg(&view, box.left, box.top, 1);
-    TerminateMemImg(&view);
+    for (int64_t top = box.top; top < box.bottom; top += work.height)
+        for (int64_t left = box.left; left < box.right; left += work.width) {
+            const int l = static_cast<int>(left), t = static_cast<int>(top);
+            const ImageRect rect{0, 0, static_cast<int>(std::min<int64_t>(work.width, box.right - left)),
+                                 static_cast<int>(std::min<int64_t>(work.height, box.bottom - top))};
+            FillMemImg(&work, &rect, key);
+            DrawStringBase(1, x - l, y - t, 0.0f, 0.0f, 1, string, color, &work, &rect, 1, font, edgeColor, -1,
+                           vertical, nullptr);
+            base->runTableValid = 0;
+            base->premultipliedValid = 0;
+            // Blend the part once, under the caller's draw area.
+            const ImageRect area{l, t, l + rect.right, t + rect.bottom};
+            SetMemImgDrawArea(&area);
+            SetMemImgDrawBright(0xFFFFFF);
+            MEMIMG view{};
+            DeriveMemImg(&view, &work, 0, 0, rect.right, rect.bottom);
+            DrawMemImg(&view, l, t, 1);
+            TerminateMemImg(&view);
+        }
     base->transColor = savedKey;
     return 0;
 }

@@ -145,4 +145,119 @@ TEST_F(SameFrameText, FallbackFontAndFullBlocksLandAlike) {
     EXPECT_GE(inkRows(frames[kSoftware], 110, 90, 150), 28);
 }
 
+// ---- Memory-cache fonts on a device, in every blend mode ----
+
+// Plain, edged, anti-aliased and anti-aliased edged fonts made without a texture cache,
+// one row a blend mode (at 128) over stripes, so that every mode acts on two targets.
+constexpr int kMemTypes[] = {0, 1, 2, 3};
+constexpr int kBlendRow = 20, kMemColumn = 150;
+
+void memoryFontRows() {
+    SetDrawBlendMode(0, 255);
+    DrawBox(0, 0, kW, kH, colour(30, 60, 90), 1);
+    const FontCreateParam noTexture{{1, 0, 0, 0}};
+    int fonts[4];
+    for (int t = 0; t < 4; ++t) {
+        fonts[t] = CreateFontHandleW(&noTexture, u"DejaVu Sans", 13, -1, kMemTypes[t], -1, 1, 0, -1, 0);
+        ASSERT_GE(fonts[t], 0);
+        ASSERT_EQ(GetFontRecord(fonts[t])->useTexture, 0u);
+    }
+    for (int mode = 0; mode <= 22; ++mode) {
+        const int y = 4 + mode * kBlendRow;
+        SetDrawBlendMode(0, 255);
+        for (int x = 0; x < kW; x += 8)
+            DrawBox(x, y - 2, x + 8, y + 18, (x / 8) % 2 ? colour(230, 40, 90) : colour(100, 150, 200), 1);
+        SetDrawBlendMode(mode, 128);
+        for (int t = 0; t < 4; ++t)
+            EXPECT_EQ(DrawStringToHandle(10 + t * kMemColumn, y, "Wag 5%", colour(250, 220, 40), fonts[t],
+                                         colour(20, 40, 200)),
+                      0);
+    }
+    SetDrawBlendMode(0, 255);
+    for (int font : fonts) DeleteFontHandle(font);
+}
+
+// The glyphs are written alike on all three (the same memory cache), and the string's
+// picture is blended once under the mode: every pixel agrees within 2, the box around the
+// glyphs left as it was in modes whose blend table draws without the alpha test too.
+TEST_F(SameFrameText, MemoryCacheFontsInEveryBlendMode) {
+    const std::vector<Frame> frames = drawEverywhere(memoryFontRows);
+    expectWithin("memory-cache fonts in every blend mode", frames, [](int, int) { return 2; });
+    ASSERT_EQ(frames.size(), size_t(kRenderers));
+    // Every mode but 8 (which keeps the target) changes some pixels of every font.
+    for (int r = 0; r < kRenderers; ++r)
+        for (int mode = 0; mode <= 22; ++mode)
+            for (int t = 0; t < 4; ++t) {
+                int changed = 0;
+                for (int y = 4 + mode * kBlendRow; y < 4 + mode * kBlendRow + 16; ++y)
+                    for (int x = 10 + t * kMemColumn; x < 10 + (t + 1) * kMemColumn - 10; ++x) {
+                        const unsigned stripe = (x / 8) % 2 ? rgb(230, 40, 90) : rgb(100, 150, 200);
+                        changed += frames[r].at(x, y) != stripe;
+                    }
+                EXPECT_EQ(changed > 0, mode != 8) << kNames[r] << " mode " << mode << " type " << kMemTypes[t];
+            }
+}
+
+// ---- Full blocks at every size ----
+
+// Full blocks of DejaVu Sans Mono at every size from 8 to 64, white on black, in every
+// font type; the rows of each block's middle column with ink. Anti-aliased rows count
+// from software's least level (2 of 16, drawn at 16) and the hardware paths' matching one
+// (8 of 64, drawn at 31): the fainter texels of the hardware ramp have no level in
+// software (docs/drawing.md).
+constexpr int kFirstSize = 8, kLastSize = 64, kSizeCount = kLastSize - kFirstSize + 1;
+
+struct BlockPlace {
+    int x, y;
+};
+
+std::vector<int> blockRows(const Frame& f, const std::vector<BlockPlace>& places, int least) {
+    std::vector<int> rows;
+    for (const BlockPlace& p : places) {
+        int n = 0;
+        for (int y = std::max(p.y - 8, 0); y < std::min(p.y + kLastSize + 16, kH); ++y)
+            n += int(f.at(p.x, y) & 0xFF) >= least;
+        rows.push_back(n);
+    }
+    return rows;
+}
+
+TEST_F(SameFrameText, FullBlocksKeepEveryRowAtEverySize) {
+    // rows[renderer][type][size]
+    std::vector<std::vector<std::vector<int>>> rows(kRenderers);
+    for (int r = 0; r < kRenderers; ++r) {
+        ASSERT_TRUE(start(Renderer(r))) << kNames[r];
+        for (int t = 0; t < kTypeCount; ++t) {
+            SetDrawBlendMode(0, 255);
+            DrawBox(0, 0, kW, kH, colour(0, 0, 0), 1);
+            std::vector<BlockPlace> places;
+            int x = 4, y = 4;
+            for (int size = kFirstSize; size <= kLastSize; ++size) {
+                // One cell is all the cache needs: the page stays small.
+                const FontCreateParam one{{0, 0, 1, 0}};
+                const int font =
+                    CreateFontHandleW(&one, u"DejaVu Sans Mono", size, -1, kTypes[t], -1, 1, 0, -1, 0);
+                ASSERT_GE(font, 0) << size;
+                const int width = GetDrawStringWidthToHandle("\xE2\x96\x88", -1, font);
+                if (x + width + 4 > kW) x = 4, y += kLastSize + 32;
+                EXPECT_EQ(DrawStringToHandle(x, y, "\xE2\x96\x88", colour(255, 255, 255), font), 0);
+                places.push_back({x + width / 2, y});
+                x += width + 4;
+                DeleteFontHandle(font);
+            }
+            const bool counted = (kTypes[t] & 0x30) != 0;  // 4x or 8x ink counts
+            const int least = !antiAliased(kTypes[t]) ? 1 : r == kSoftware ? 15 : counted ? 31 : 23;
+            rows[r].push_back(blockRows(capture(), places, least));
+        }
+        TerminateLibrary();
+    }
+    for (int t = 0; t < kTypeCount; ++t)
+        for (int i = 0; i < kSizeCount; ++i) {
+            EXPECT_GE(rows[kSoftware][t][i], kFirstSize + i) << "type " << kTypes[t] << " size " << kFirstSize + i;
+            for (int r = kD3D9; r < kRenderers; ++r)
+                EXPECT_EQ(rows[r][t][i], rows[kSoftware][t][i])
+                    << kNames[r] << " type " << kTypes[t] << " size " << kFirstSize + i;
+        }
+}
+
 }  // namespace sameframetext
