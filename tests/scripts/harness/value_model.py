@@ -513,18 +513,8 @@ class Gen:
             write_member(ov, key, v)
             self.log(ref, v, self.emit("%s = %s;" % (ref, s)))
         elif pick < 0.38 and in_range:
-            op = r.choice(COMPOUND)
-            s, v = self.expr(env, 2)
-            nv = arith(op[:-1], read_member(ov, key), v)
-            write_member(ov, key, nv)
-            if r.random() < 0.3:
-                # The compound store's own value.
-                env[target] = nv
-                st = self.emit("%s = (%s %s %s);" % (target, ref, op, s))
-                self.log(target, nv, st)
-            else:
-                st = self.emit("%s %s %s;" % (ref, op, s))
-            self.log(ref, nv, st)
+            st = self.compound_cell(env, target, ref, read_member(ov, key), lambda v: write_member(ov, key, v))
+            self.log(ref, read_member(ov, key), st)
         elif pick < 0.52 and in_range and read_member(ov, key)[0] == "int":
             self.step(env, target, ref, read_member(ov, key), lambda v: write_member(ov, key, v))
         elif pick < 0.72:
@@ -551,6 +541,24 @@ class Gen:
             self.log(ref, UNDEF, st)
         else:
             self.log(ref, read_member(ov, key), ref)
+
+    def compound_cell(self, env, target, ref, old, store, stored=lambda v: True):
+        """A compound store into a member, element or view element holding old: as a
+        statement, or its value (the unconverted result) stored in target. None, and
+        nothing generated, when the result is not one to store (stored)."""
+        r = self.r
+        op = r.choice(COMPOUND)
+        s, v = self.expr(env, 2)
+        nv = arith(op[:-1], old, v)
+        if not stored(nv):
+            return None
+        store(nv)
+        if r.random() < 0.35:
+            env[target] = nv
+            st = self.emit("%s = (%s %s %s);" % (target, ref, op, s))
+            self.log(target, nv, st)
+            return st
+        return self.emit("%s %s %s;" % (ref, op, s))
 
     def step(self, env, target, ref, old, store):
         """++ or -- on an integer member, element or view element: as a statement, or
@@ -607,18 +615,9 @@ class Gen:
             else:
                 st = self.emit("%s = %s;" % (ref, s))
         elif pick < 0.7 or view.floats:
-            op = r.choice(COMPOUND)
-            s, v = self.expr(env, 2)
-            nv = arith(op[:-1], old, v)
-            if not view.stored(nv):
+            st = self.compound_cell(env, target, ref, old, lambda v: view.write(k, v), view.stored)
+            if st is None:
                 return
-            view.write(k, nv)
-            if r.random() < 0.4:
-                env[target] = nv
-                st = self.emit("%s = (%s %s %s);" % (target, ref, op, s))
-                self.log(target, nv, st)
-            else:
-                st = self.emit("%s %s %s;" % (ref, op, s))
         else:
             st = self.step(env, target, ref, old, lambda v: view.write(k, v))
         self.log("%s[%d]" % (vn, k), view.read(k), st)
