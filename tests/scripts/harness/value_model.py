@@ -745,10 +745,31 @@ class Gen:
         self.lines.append(st)
         self.log(target, acc, st)
 
-    def test_pair(self, env):
-        """A variable compared with a variable or a constant, as tests usually are."""
+    def test_pair(self, env, objs):
+        """A variable, or a member, element or view element read, compared with a
+        variable or a constant, as tests usually are."""
         r = self.r
-        a, av = self.variable(env)
+        pick = r.random()
+        if pick < 0.15:
+            oname = r.choice(objs)
+            ov = env[oname]
+            if ov[0] == "arr":
+                name, v = self.variable(env, (), lambda v: v[0] == "int" and v[1] >= 0)
+                if name and r.random() < 0.5:
+                    a, key = "%s[%s]" % (oname, name), v[1]
+                else:
+                    key = r.randrange(3)
+                    a = "%s[%d]" % (oname, key)
+            else:
+                key = r.choice(["m", "n"])
+                a = "%s.%s" % (oname, key)
+            av = read_member(ov, key)
+        elif pick < 0.25 and self.views:
+            vn = r.choice(self.views)
+            k = r.randrange(env[vn][1].count)
+            a, av = "%s[%d]" % (vn, k), env[vn][1].read(k)
+        else:
+            a, av = self.variable(env)
         if r.random() < 0.6:
             b, bv = self.variable(env)
         else:
@@ -756,19 +777,35 @@ class Gen:
         op = r.choice(COMPARE)
         if op in ("==", "!=") and "nan" in (kind_nan(av), kind_nan(bv)):
             op = "<="
-        return "%s %s %s" % (a, op, b), compare(op, av, bv)
+        return "(%s %s %s)" % (a, op, b), compare(op, av, bv)
 
-    def stmt_compare_branch(self, env, target):
+    def stmt_compare_branch(self, env, objs, target, counter):
         """if (a OP b), alone or joined by && or || with a second such test."""
         r = self.r
-        s, v = self.test_pair(env)
+        s, v = self.test_pair(env, objs)
         if r.random() < 0.35:
-            s2, v2 = self.test_pair(env)
+            s2, v2 = self.test_pair(env, objs)
             op = r.choice(LOGIC)
-            s, v = "%s %s %s" % (s, op, s2), binary(op, v, v2)
-        env[target] = I(1 if truth(v) else 0)
-        st = self.emit("if (%s) %s = 1; else %s = 0;" % (s, target, target))
-        self.log(target, env[target], st)
+            s, v = "(%s %s %s)" % (s, op, s2), binary(op, v, v2)
+        st = "if %s %s = 1; else %s = 0;" % (s, target, target)
+        rounds = r.choice([1, 2, 3])
+        if rounds == 1:
+            env[target] = I(1 if truth(v) else 0)
+        else:
+            # Run again, as in a loop, where the steps that note what they found at
+            # their first run take their fused way at the next.
+            before = dict(env)
+            try:
+                for k in range(rounds):
+                    env[counter] = I(k)
+                    env[target] = I(1 if truth(evaluate(s, env)) else 0)
+            except Unmodelled:
+                env.clear()
+                env.update(before)
+                return
+            env[counter] = I(rounds)
+            st = "for (%s = 0; %s < %d; %s++) { %s }" % (counter, counter, rounds, counter, st)
+        self.log(target, env[target], self.emit(st))
 
     def block(self, env, objs, scalars, count):
         r = self.r
@@ -782,7 +819,7 @@ class Gen:
             elif pick < 0.27:
                 self.stmt_branch(env, target)
             elif pick < 0.37:
-                self.stmt_compare_branch(env, target)
+                self.stmt_compare_branch(env, objs, target, scalars[3])
             elif pick < 0.46:
                 self.stmt_compound(env, target)
             elif pick < 0.51:
@@ -821,21 +858,28 @@ class Gen:
         self.views = names[1:]
 
     def array_start(self):
-        items = [self.r.choice(LITERALS) for _ in range(3)]
+        items = [self.start() for _ in range(3)]
         return "[%s]" % ", ".join(s for s, _ in items), ("arr", Obj([v for _, v in items]))
+
+    def object_start(self):
+        """An object with member m, as its literal makes it."""
+        s, v = self.start()
+        o = Obj()
+        o.members["m"] = v
+        return "{m: %s}" % s, ("obj", o)
 
     def function(self, fid, statements):
         """A function whose parameters and locals carry the values (locals)."""
         params = self.start_values(["p0", "p1", "p2"])
         env = {n: v for n, _, v in params}
         self.lines.append("function t%d(p0, p1, p2) {" % fid)
-        self.lines.append("  var x, y, z, i, o = {}, a, b, u, w;")
+        osrc, env["o"] = self.object_start()
+        self.lines.append("  var x, y, z, i, o = %s, a, b, u, w;" % osrc)
         for n in ("x", "y", "z"):
             s, v = self.start()
             self.lines.append("  %s = %s;" % (n, s))
             env[n] = v
         env["i"] = UNDEF
-        env["o"] = ("obj", Obj())
         asrc, av = self.array_start()
         self.lines.append("  a = %s;" % asrc)
         env["a"] = av
@@ -852,8 +896,8 @@ class Gen:
             self.lines.append("%s = %s;" % (n, s))
             env[n] = v
         env["gi"] = UNDEF
-        self.lines.append("gi = undefined; go = {};")
-        env["go"] = ("obj", Obj())
+        osrc, env["go"] = self.object_start()
+        self.lines.append("gi = undefined; go = %s;" % osrc)
         asrc, av = self.array_start()
         self.lines.append("ga = %s;" % asrc)
         env["ga"] = av
@@ -912,9 +956,15 @@ def evaluate(src, env):
                 return v
         if peek() == "[":
             take()
-            k = int(take())
+            k = take()
+            k = env[k][1] if k in env else int(k)
             take()  # "]"
-            return env[t][1].read(k)
+            if isinstance(env[t][1], View):
+                return env[t][1].read(k)
+            return read_member(env[t], k)
+        if "." in t and t[0].isalpha():
+            name, key = t.split(".", 1)
+            return read_member(env[name], key)
         return env[t]
 
     return unary()
@@ -966,7 +1016,7 @@ def main():
     ap.add_argument("runner")
     ap.add_argument("--unfused", action="store_true")
     ap.add_argument("--programs", type=int, default=3000)
-    ap.add_argument("--per-run", type=int, default=150)
+    ap.add_argument("--per-run", type=int, default=300)
     ap.add_argument("--seed", type=int, default=20261211)
     args = ap.parse_args()
     rnd = random.Random(args.seed)
