@@ -40,14 +40,15 @@ catches a fault in either path of the code loop:
   (`for (gi = 0; gi < 4; gi++) gx /= (ga[gi] | gy);` logging -2147483647).
 - in a fused test: the local-against-local comparison of compareBranchAnswer
   (runtime/vm/interpreter.cpp) answering == true and != false for two float zeros of
-  either sign. The fused run failed on its third batch (450 programs, about a second;
-  `if (p2 == p0) z = 1; else z = 0;` logging 1); at seeds 1 to 8 within 150 to 6,750
-  programs. The unfused run passed. The same in numberCompare, the float comparison
-  of the expression tests, failed within 750 programs at four seeds.
+  either sign. The fused run failed within 300 programs (`if (p0 == p1) ...` in a
+  loop logging 1; about a second), at seeds 1 to 4 within 600 to 4,800; the unfused run
+  passed. The same in numberCompare (`if (z == 0.0)` and the expression tests) failed
+  within 300 to 21,000 programs at four seeds, and in the member-read test
+  ReadCompare within 600 to 9,000.
 - in the shared slow path: compoundAssign (runtime/vm/interp_ops.cpp) not storing the
-  result back into a view element. Every run failed on its first batch.
+  result back into a view element: every mode failed on its first batch.
 - in the shared slow path: stepThroughReference (runtime/vm/interp_ops.cpp) stepping
-  the cell by 2 for ++. Every run failed on its first batch (`x = ++u[0];`).
+  the cell by 2 for ++: every mode failed on its first batch (`gw[0]++;`).
 """
 import argparse
 import math
