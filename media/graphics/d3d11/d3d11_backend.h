@@ -97,8 +97,6 @@ int Graphics_D3D11_ReleaseUserBuffers();
 int Graphics_D3D11_RestoreUserBuffers();
 int Graphics_D3D11_CommonVertexBuffer_Setup(int size);
 int Graphics_D3D11_CommonIndexBuffer_Setup(int size);
-// The one-line sink of the before- and after-restore hooks of this API.
-void Graphics_D3D11_SetRestoreHooks(void (*before)(void*), void* beforeData, void (*after)(void*), void* afterData);
 
 // ---- copies, flip, read-back
 struct D3D11StretchVertex8 {

@@ -10,6 +10,7 @@
 #include "media/graphics/d3d11/d3d11_graph.h"
 #include "media/graphics/d3d11/d3d11_shadow_map.h"
 #include "media/graphics/d3d11/d3d11_state.h"
+#include "media/graphics/graph.h"
 #include "media/graphics/graphics.h"
 #include "media/graphics/light.h"
 #include "media/graphics/shader.h"
@@ -19,6 +20,7 @@
 #include "media/graphics/mask.h"
 #include "media/graphics/render_settings.h"
 #include "media/graphics/screen.h"
+#include "media/input/input.h"
 #include "media/system/window.h"
 
 namespace ZaDod {
@@ -372,6 +374,10 @@ int Graphics_D3D11_RecreateDevice(int modeFlag, int width, int height, int bits,
         SetMainScreenSize(width, height);
         GraphicsSys.colorBits = bits;
         GraphicsSys.refreshRate = refreshRate;
+    } else {
+        // A restore after a full-screen switch: the input devices are taken again.
+        TerminateInput();
+        InitializeInput();
     }
     if (ending) return 0;
     GraphicsSys.scalingMode = GraphicsSys.scalingModeSetting;
@@ -396,6 +402,9 @@ int Graphics_D3D11_RecreateDevice(int modeFlag, int width, int height, int bits,
         const ImageRect& a = GraphicsDrawSettings.drawArea;
         Graphics_D3D11_SetDrawArea(a.left, a.top, a.right, a.bottom);
     }
+    // The library's own helper graphs go rather than come back empty; they are made again
+    // on their next use.
+    DeleteMarkedGraphs();
     RunGraphRestore();
     if (b.afterRestore != nullptr) b.afterRestore(b.afterRestoreData);
     Graphics_D3D11_DeviceState_ResendAll();

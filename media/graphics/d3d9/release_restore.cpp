@@ -100,8 +100,18 @@ int Graphics_D3D9_VertexBufferHandle_Restore() {
     return 0;
 }
 
+void Graphics_D3D9_SetRestoreHooks(void (*before)(void*), void* beforeData, void (*after)(void*), void* afterData) {
+    D3D9Backend& b = D3D9BackendSys;
+    b.beforeRestore = before;
+    b.beforeRestoreData = beforeData;
+    b.afterRestore = after;
+    b.afterRestoreData = afterData;
+}
+
 int Graphics_D3D9_RecreateDevice(int modeFlag, int width, int height, int bits, int refreshRate) {
     GraphicsSystemState& g = GraphicsSys;
+    const D3D9Backend& b = D3D9BackendSys;
+    if (b.beforeRestore != nullptr) b.beforeRestore(b.beforeRestoreData);
     const bool ending = GetEndRequestFlag() != 0;
     if (!ending) Graphics_D3D9_ReleaseDeviceObjects();
     if (modeFlag == 1) {
@@ -131,6 +141,7 @@ int Graphics_D3D9_RecreateDevice(int modeFlag, int width, int height, int bits, 
     Graphics_D3D9_ReapplyDeviceState();
     DeleteMarkedGraphs();
     RunGraphRestore();
+    if (b.afterRestore != nullptr) b.afterRestore(b.afterRestoreData);
     Graphics_D3D9_DeviceState_ResendAll();
     GraphicsRender.settingsChanged = 1;
     if (modeFlag == 0) {
