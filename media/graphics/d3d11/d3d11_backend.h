@@ -78,10 +78,7 @@ struct D3D11Backend {
     int commonVertexBufferSize;
     gpu::ID3D11Buffer* commonIndexBuffer;
     int commonIndexBufferSize;
-    void (*beforeRestore)(void*);
-    void* beforeRestoreData;
-    void (*afterRestore)(void*);
-    void* afterRestoreData;
+    DeviceRestoreHooks restoreHooks;
 };
 extern D3D11Backend D3D11BackendSys;
 int Graphics_D3D11_Device_Initialize();

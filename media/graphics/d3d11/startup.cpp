@@ -358,16 +358,12 @@ int Graphics_D3D11_Terminate() {
 }
 
 void Graphics_D3D11_SetRestoreHooks(void (*before)(void*), void* beforeData, void (*after)(void*), void* afterData) {
-    D3D11Backend& b = D3D11BackendSys;
-    b.beforeRestore = before;
-    b.beforeRestoreData = beforeData;
-    b.afterRestore = after;
-    b.afterRestoreData = afterData;
+    D3D11BackendSys.restoreHooks = {before, beforeData, after, afterData};
 }
 
 int Graphics_D3D11_RecreateDevice(int modeFlag, int width, int height, int bits, int refreshRate) {
-    D3D11Backend& b = D3D11BackendSys;
-    if (b.beforeRestore != nullptr) b.beforeRestore(b.beforeRestoreData);
+    const DeviceRestoreHooks& hooks = D3D11BackendSys.restoreHooks;
+    if (hooks.before != nullptr) hooks.before(hooks.beforeData);
     const bool ending = GetEndRequestFlag() != 0;
     if (!ending) Graphics_D3D11_ReleaseDeviceObjects();
     if (modeFlag == 1) {
@@ -406,7 +402,7 @@ int Graphics_D3D11_RecreateDevice(int modeFlag, int width, int height, int bits,
     // on their next use.
     DeleteMarkedGraphs();
     RunGraphRestore();
-    if (b.afterRestore != nullptr) b.afterRestore(b.afterRestoreData);
+    if (hooks.after != nullptr) hooks.after(hooks.afterData);
     Graphics_D3D11_DeviceState_ResendAll();
     return 0;
 }
