@@ -25,6 +25,8 @@ const bool tableFilled = [] {
     return true;
 }();
 
+GraphFilterRefusal lastRefusal = kGraphFilterRefusalNone;
+
 // How many integers each kind reads from the variable arguments.
 constexpr int kFilterArgCount[kGraphFilterKindCount] = {2, 2, 1, 5, 2, 4, 0, 5, 5, 2, 0, 0, 0, 1, 0, 1, 2, 2};
 
@@ -224,6 +226,7 @@ std::vector<int> cellEdges(const GraphFilterInfo& info, bool vertical) {
 int filterCellByCell(const GraphFilterInfo& info, int blendRatio, const int* args, int argCount) {
     if (!pixelByPixel(info)) {
         LogFormatUtf16(u"テクスチャより大きなグラフィックには使えないフィルターです Type:%d", info.kind);
+        lastRefusal = kGraphFilterRefusalTooLarge;
         return -1;
     }
     const std::vector<int> xs = cellEdges(info, false), ys = cellEdges(info, true);
@@ -357,9 +360,14 @@ int GraphFilterBlendBase(int blendFlag, int source, int blendGraph, int destinat
         count = kFilterArgCount[type];
     int a[5] = {0, 0, 0, 0, 0};
     for (int i = 0; i < count; ++i) a[i] = va_arg(args, int);
-    return GraphFilterBlendWithArgs(blendFlag, source, blendGraph, destination, blendRatio, type, x1, y1, x2, y2,
-                                    blendX, blendY, blendPosFlag, destX, destY, a, count);
+    lastRefusal = kGraphFilterRefusalNone;
+    const int result = GraphFilterBlendWithArgs(blendFlag, source, blendGraph, destination, blendRatio, type, x1, y1,
+                                                x2, y2, blendX, blendY, blendPosFlag, destX, destY, a, count);
+    if (result != 0 && lastRefusal == kGraphFilterRefusalNone) lastRefusal = kGraphFilterRefusalOther;
+    return result;
 }
+
+int GetGraphFilterRefusal() { return lastRefusal; }
 
 namespace {
 // The whole source graph, written at (0, 0) of the destination.
@@ -406,6 +414,14 @@ void GraphFilter_ClearRect(int graph, int x, int y, int width, int height) {
 }
 
 int ResetGraphFilterShaderHandleTable() {
+    // A handle the table still holds goes with its slot: forgotten, it would stay alive
+    // for the rest of the run, and its deletion would later clear the slot's new handle.
+    for (int slot = 0; slot < kGraphFilterShaderSlots; ++slot) {
+        if (slot == kGraphFilterGammaKeySlot) continue;
+        const HandleEntryHeader* record = GetHandleInfo(GraphFilterShaderHandleTable[slot]);
+        if (record != nullptr && record->DeleteFlag == &GraphFilterShaderHandleTable[slot])
+            SubHandle(GraphFilterShaderHandleTable[slot]);
+    }
     std::memset(GraphFilterShaderHandleTable, 0xFF, sizeof GraphFilterShaderHandleTable);
     return 0;
 }

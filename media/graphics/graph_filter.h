@@ -104,12 +104,19 @@ int GraphFilterBlendWithArgs(int blendFlag, int source, int blendGraph, int dest
                              int type, int x1, int y1, int x2, int y2, int blendX, int blendY, int blendPosFlag,
                              int destX, int destY, const int* args, int argCount);
 
+// Why the last request through GraphFilterBlendBase (GraphFilter and the other fronts)
+// answered -1, for callers that tell a user: a kind that reads neighbouring pixels on a
+// graph larger than the device's largest texture, or anything else.
+enum GraphFilterRefusal : int { kGraphFilterRefusalNone = 0, kGraphFilterRefusalTooLarge = 1, kGraphFilterRefusalOther = 2 };
+int GetGraphFilterRefusal();
+
 // The filter-shader handle table: the back ends' filter shaders, the Level gamma-table
 // graph and the gamma it holds. Slots of deleted handles read -1.
 constexpr int kGraphFilterShaderSlots = 321;
 constexpr int kGraphFilterGammaGraphSlot = 319;
 constexpr int kGraphFilterGammaKeySlot = 320;
 extern int32_t GraphFilterShaderHandleTable[kGraphFilterShaderSlots];
+// Every slot to -1; the handles the table still held are deleted.
 int ResetGraphFilterShaderHandleTable();
 // Stores a handle into a slot and registers the slot as the handle's delete flag.
 int SetGraphFilterShaderHandle(int slot, int handle);

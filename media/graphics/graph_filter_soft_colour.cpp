@@ -43,6 +43,9 @@ void refreshGammaGraph(float gamma) {
         const int graph = MakeGraph(256, 1);
         if (graph < 0) return;
         SetGraphFilterShaderHandle(kGraphFilterGammaGraphSlot, graph);
+        // It has no kept source: a device re-creation deletes it (its slot then reads -1)
+        // instead of bringing it back empty, so the next Level makes the table again.
+        GetGraphData(graph, 0)->restore = 1;
         table[kGraphFilterGammaKeySlot] = bitsOf(-10000000.0f);
     }
     if (std::fabs(keyOf(table[kGraphFilterGammaKeySlot]) - gamma) <= 0.0001f) return;

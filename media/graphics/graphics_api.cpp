@@ -8,6 +8,7 @@
 #include "media/graphics/d3d9/d3d9.h"
 #include "media/graphics/display.h"
 #include "media/graphics/hardware.h"
+#include "media/graphics/screen.h"
 #include "media/system/sysinfo_log.h"
 #include "media/system/window.h"
 #include "platform/win/ddraw.h"
@@ -39,6 +40,12 @@ int Graphics_Hardware_Initialize() {
     }
     GraphicsApiType = kGraphicsApiSoftware;
     return startSoftware();
+}
+
+int SetGraphicsDeviceRestoreHooks(void (*before)(void*), void* beforeData, void (*after)(void*), void* afterData) {
+    Graphics_D3D9_SetRestoreHooks(before, beforeData, after, afterData);
+    Graphics_D3D11_SetRestoreHooks(before, beforeData, after, afterData);
+    return 0;
 }
 
 int Graphics_Hardware_RecreateDevice(int modeFlag, int width, int height, int bits, int refreshRate) {

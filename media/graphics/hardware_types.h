@@ -22,6 +22,15 @@ struct LightParam;
 struct MovieHandleData;
 struct Vertex2D;  // 28-byte 2D vertex records
 
+// The hooks a hardware back end calls around a re-creation of its device: `before` first
+// of all, `after` once the graphs and fonts are back; null for none.
+struct DeviceRestoreHooks {
+    void (*before)(void*);
+    void* beforeData;
+    void (*after)(void*);
+    void* afterData;
+};
+
 // The texture format a back end chose for a graph, kept with its original image. A
 // software image keeps it all zero, and then every block-compressed picture is decoded.
 struct GraphTextureFormat {

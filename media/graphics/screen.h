@@ -33,6 +33,10 @@ int RunGraphRestore();
 // Null installs ReloadAllGraphs.
 int SetGraphRestoreCallback(void (*callback)());
 int IsGraphRestoreCallbackSet();
+// The hooks a hardware back end calls around a re-creation of its device: `before` first
+// of all, `after` once the graphs and fonts are back; null for none. Each back end keeps
+// its own pair; this sets both.
+int SetGraphicsDeviceRestoreHooks(void (*before)(void*), void* beforeData, void (*after)(void*), void* afterData);
 
 int ConvClientPosToScreenPos(int x, int y, int* screenX, int* screenY);
 // A null rectangle locks the whole target.

@@ -78,10 +78,7 @@ struct D3D11Backend {
     int commonVertexBufferSize;
     gpu::ID3D11Buffer* commonIndexBuffer;
     int commonIndexBufferSize;
-    void (*beforeRestore)(void*);
-    void* beforeRestoreData;
-    void (*afterRestore)(void*);
-    void* afterRestoreData;
+    DeviceRestoreHooks restoreHooks;
 };
 extern D3D11Backend D3D11BackendSys;
 int Graphics_D3D11_Device_Initialize();
@@ -97,8 +94,6 @@ int Graphics_D3D11_ReleaseUserBuffers();
 int Graphics_D3D11_RestoreUserBuffers();
 int Graphics_D3D11_CommonVertexBuffer_Setup(int size);
 int Graphics_D3D11_CommonIndexBuffer_Setup(int size);
-// The one-line sink of the before- and after-restore hooks of this API.
-void Graphics_D3D11_SetRestoreHooks(void (*before)(void*), void* beforeData, void (*after)(void*), void* afterData);
 
 // ---- copies, flip, read-back
 struct D3D11StretchVertex8 {

@@ -10,6 +10,7 @@
 #include "media/graphics/d3d11/d3d11_graph.h"
 #include "media/graphics/d3d11/d3d11_shadow_map.h"
 #include "media/graphics/d3d11/d3d11_state.h"
+#include "media/graphics/graph.h"
 #include "media/graphics/graphics.h"
 #include "media/graphics/light.h"
 #include "media/graphics/shader.h"
@@ -19,6 +20,7 @@
 #include "media/graphics/mask.h"
 #include "media/graphics/render_settings.h"
 #include "media/graphics/screen.h"
+#include "media/input/input.h"
 #include "media/system/window.h"
 
 namespace ZaDod {
@@ -356,22 +358,22 @@ int Graphics_D3D11_Terminate() {
 }
 
 void Graphics_D3D11_SetRestoreHooks(void (*before)(void*), void* beforeData, void (*after)(void*), void* afterData) {
-    D3D11Backend& b = D3D11BackendSys;
-    b.beforeRestore = before;
-    b.beforeRestoreData = beforeData;
-    b.afterRestore = after;
-    b.afterRestoreData = afterData;
+    D3D11BackendSys.restoreHooks = {before, beforeData, after, afterData};
 }
 
 int Graphics_D3D11_RecreateDevice(int modeFlag, int width, int height, int bits, int refreshRate) {
-    D3D11Backend& b = D3D11BackendSys;
-    if (b.beforeRestore != nullptr) b.beforeRestore(b.beforeRestoreData);
+    const DeviceRestoreHooks& hooks = D3D11BackendSys.restoreHooks;
+    if (hooks.before != nullptr) hooks.before(hooks.beforeData);
     const bool ending = GetEndRequestFlag() != 0;
     if (!ending) Graphics_D3D11_ReleaseDeviceObjects();
     if (modeFlag == 1) {
         SetMainScreenSize(width, height);
         GraphicsSys.colorBits = bits;
         GraphicsSys.refreshRate = refreshRate;
+    } else {
+        // A restore after a full-screen switch: the input devices are taken again.
+        TerminateInput();
+        InitializeInput();
     }
     if (ending) return 0;
     GraphicsSys.scalingMode = GraphicsSys.scalingModeSetting;
@@ -396,8 +398,11 @@ int Graphics_D3D11_RecreateDevice(int modeFlag, int width, int height, int bits,
         const ImageRect& a = GraphicsDrawSettings.drawArea;
         Graphics_D3D11_SetDrawArea(a.left, a.top, a.right, a.bottom);
     }
+    // The library's own helper graphs go rather than come back empty; they are made again
+    // on their next use.
+    DeleteMarkedGraphs();
     RunGraphRestore();
-    if (b.afterRestore != nullptr) b.afterRestore(b.afterRestoreData);
+    if (hooks.after != nullptr) hooks.after(hooks.afterData);
     Graphics_D3D11_DeviceState_ResendAll();
     return 0;
 }

@@ -13,5 +13,7 @@ HALVORINE_HW_D3D9_OPS(HALVORINE_DECLARE_D3D9)
 // 1 while the Direct3D 9 device exists.
 int Direct3DDevice9_IsValid();
 int Direct3DDevice9_SetDialogBoxMode(int flag);
+// The hooks this API's re-creation calls first and after the graph restore (null: none).
+void Graphics_D3D9_SetRestoreHooks(void (*before)(void*), void* beforeData, void (*after)(void*), void* afterData);
 
 }  // namespace ZaDod

@@ -275,6 +275,7 @@ struct D3D9Backend {
     float drawOffsetX, drawOffsetY;
     int borderCountdown;  // presents left that repaint the window's borders
     int displayChanged;   // the display mode was changed for full screen
+    DeviceRestoreHooks restoreHooks;
 };
 extern D3D9Backend D3D9BackendSys;
 int Graphics_D3D9_Device_Initialize();

@@ -100,8 +100,14 @@ int Graphics_D3D9_VertexBufferHandle_Restore() {
     return 0;
 }
 
+void Graphics_D3D9_SetRestoreHooks(void (*before)(void*), void* beforeData, void (*after)(void*), void* afterData) {
+    D3D9BackendSys.restoreHooks = {before, beforeData, after, afterData};
+}
+
 int Graphics_D3D9_RecreateDevice(int modeFlag, int width, int height, int bits, int refreshRate) {
     GraphicsSystemState& g = GraphicsSys;
+    const DeviceRestoreHooks& hooks = D3D9BackendSys.restoreHooks;
+    if (hooks.before != nullptr) hooks.before(hooks.beforeData);
     const bool ending = GetEndRequestFlag() != 0;
     if (!ending) Graphics_D3D9_ReleaseDeviceObjects();
     if (modeFlag == 1) {
@@ -131,6 +137,7 @@ int Graphics_D3D9_RecreateDevice(int modeFlag, int width, int height, int bits, 
     Graphics_D3D9_ReapplyDeviceState();
     DeleteMarkedGraphs();
     RunGraphRestore();
+    if (hooks.after != nullptr) hooks.after(hooks.afterData);
     Graphics_D3D9_DeviceState_ResendAll();
     GraphicsRender.settingsChanged = 1;
     if (modeFlag == 0) {

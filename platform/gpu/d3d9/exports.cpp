@@ -6,6 +6,7 @@
 
 #include "platform/gpu/d3d9/d3d9_internal.h"
 #include "platform/gpu/journal.h"
+#include "platform/gpu/shaders/vm/program.h"
 
 namespace plat::gpu {
 
@@ -64,6 +65,7 @@ D3DCAPS9 DefaultD3D9Caps() {
   c.NumSimultaneousRTs = 4;
   c.StretchRectFilterCaps = D3DPTFILTERCAPS_MINFPOINT | D3DPTFILTERCAPS_MINFLINEAR | D3DPTFILTERCAPS_MAGFPOINT |
                             D3DPTFILTERCAPS_MAGFLINEAR;
+  c.MaxVShaderInstructionsExecuted = c.MaxPShaderInstructionsExecuted = vm::kMinExecutedInstructionLimit;
   return c;
 }
 

@@ -156,6 +156,7 @@ struct D3DCAPS9 {
   DWORD PixelShaderVersion;
   DWORD NumSimultaneousRTs;
   DWORD StretchRectFilterCaps;
+  DWORD MaxVShaderInstructionsExecuted, MaxPShaderInstructionsExecuted;
 };
 
 struct D3DDISPLAYMODE {

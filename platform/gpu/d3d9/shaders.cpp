@@ -36,8 +36,13 @@ HRESULT programPayload(const DWORD* function, ShaderStage stage, ShaderPayload& 
   auto p = std::make_shared<vm::Program>();
   std::string reason;
   // No length comes with the code: the decoder's reads stop at the end token or at the
-  // first word that cannot belong to a stream, which the caller's buffer must hold.
-  if (!sm3::decode(function, size_t(1) << 24, *p, reason)) {
+  // first word that cannot belong to a stream, which the caller's buffer must hold. Code
+  // that could run past the device's executed-instruction limit is refused here, so no
+  // accepted program can hold a frame.
+  const D3DCAPS9 caps = currentCaps();
+  const DWORD limit =
+      stage == ShaderStage::pixel ? caps.MaxPShaderInstructionsExecuted : caps.MaxVShaderInstructionsExecuted;
+  if (!sm3::decode(function, size_t(1) << 24, *p, reason, nullptr, limit)) {
     refusal = reason;
     return D3DERR_INVALIDCALL;
   }

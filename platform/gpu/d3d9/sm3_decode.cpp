@@ -3,8 +3,10 @@
 // resolves labels and the program's own constants.
 #include "platform/gpu/d3d9/sm3_decode.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "platform/gpu/d3d9/sm3_tokens.h"
 
@@ -31,8 +33,10 @@ struct Decoder {
   size_t instrStart = 0;
   int32_t labelAt[kLabels];
   std::vector<int> callLabel;  // per instruction: the label a call names, or -1
+  uint32_t executedLimit;      // the most instructions the device runs in one invocation
 
-  Decoder(const uint32_t* words, size_t n, vm::Program& out, std::string& r) : w(words), count(n), p(out), reason(r) {
+  Decoder(const uint32_t* words, size_t n, vm::Program& out, std::string& r, uint32_t limit)
+      : w(words), count(n), p(out), reason(r), executedLimit(limit) {
     for (auto& l : labelAt) l = -1;
   }
 
@@ -240,14 +244,14 @@ struct Decoder {
 // routine. Calls nest at most as deep as the machine follows them.
 struct WorstCase {
   const vm::Program& p;
-  static constexpr uint64_t kOver = uint64_t(vm::kBoundedProgramLimit) + 1;
+  const uint64_t kOver;            // one past the limit: every larger count reads as this
   std::vector<uint64_t> routine;   // per label index: its cost, 0 while unknown
   std::vector<int> depthOf;        // per label index: the call depth below it, -1 while walking
   bool tooDeep = false;
 
-  explicit WorstCase(const vm::Program& program) : p(program) {}
+  WorstCase(const vm::Program& program, uint32_t limit) : p(program), kOver(uint64_t(limit) + 1) {}
 
-  static uint64_t add(uint64_t a, uint64_t b) { return a + b > kOver ? kOver : a + b; }
+  uint64_t add(uint64_t a, uint64_t b) const { return a + b > kOver ? kOver : a + b; }
 
   uint64_t count(const vm::Instr& in) const {
     const vm::Operand& o = in.src[in.op == Op::loop ? 1 : 0];
@@ -310,13 +314,16 @@ struct WorstCase {
 };
 
 bool Decoder::withinBudget() {
-  WorstCase w(p);
+  WorstCase w(p, executedLimit);
   const uint64_t most = w.program();
   opcode = 0;
   instrStart = 0;
   if (w.tooDeep) return fail("calls nest deeper than 8 or a routine calls itself");
-  if (most > vm::kBoundedProgramLimit)
-    return fail("one run may take more instructions than the device's limit of 16,777,216");
+  if (most > executedLimit) {
+    const std::string what =
+        "one run may take more instructions than the " + std::to_string(executedLimit) + " the device runs at most";
+    return fail(what.c_str());
+  }
   p.budget = uint32_t(most);
   return true;
 }
@@ -681,14 +688,15 @@ bool Decoder::run() {
 
 }  // namespace
 
-bool decode(const uint32_t* words, size_t count, vm::Program& out, std::string& reason, size_t* wordsUsed) {
+bool decode(const uint32_t* words, size_t count, vm::Program& out, std::string& reason, size_t* wordsUsed,
+            uint32_t executedLimit) {
   out = vm::Program();
   reason.clear();
   if (!words) {
     reason = "no code";
     return false;
   }
-  Decoder d(words, count, out, reason);
+  Decoder d(words, count, out, reason, std::max(executedLimit, vm::kMinExecutedInstructionLimit));
   if (!d.run()) {
     out = vm::Program();
     return false;

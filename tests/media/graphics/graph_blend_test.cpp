@@ -199,6 +199,16 @@ TEST_F(SoftFilter, ShaderTableSlotsForgetDeletedHandles) {
         EXPECT_EQ(GraphFilterShaderHandleTable[kGraphFilterGammaGraphSlot], -1);
     }
     EXPECT_EQ(SetGraphFilterShaderHandle(kGraphFilterShaderSlots, MakeGraph(2, 2)), -1);
+    // A reset deletes what the table still holds; a handle only copied into a slot (its
+    // delete flag points elsewhere) is not the table's to delete.
+    const int held = MakeGraph(4, 4), copied = MakeGraph(4, 4);
+    ASSERT_EQ(SetGraphFilterShaderHandle(3, held), 0);
+    GraphFilterShaderHandleTable[4] = copied;
+    ResetGraphFilterShaderHandleTable();
+    EXPECT_EQ(GetGraphData(held), nullptr);
+    EXPECT_NE(GetGraphData(copied), nullptr);
+    for (int v : GraphFilterShaderHandleTable) EXPECT_EQ(v, -1);
+    SubHandle(copied);
 }
 
 // The device path: every worker hands its decoded arguments to its routine.

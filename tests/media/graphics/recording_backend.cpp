@@ -128,6 +128,9 @@ int Graphics_D3D11_Initialize() {
                                  &halvorine_test::recorder().validD3D11, 1);
 }
 int Direct3DDevice9_IsValid() { return halvorine_test::recorder().validD3D9; }
+// The front's restore-hook setter reaches both back ends: nothing to record.
+void Graphics_D3D9_SetRestoreHooks(void (*)(void*), void*, void (*)(void*), void*) {}
+void Graphics_D3D11_SetRestoreHooks(void (*)(void*), void*, void (*)(void*), void*) {}
 int D3D11Device_IsValid() { return halvorine_test::recorder().validD3D11; }
 int Direct3DDevice9_SetDialogBoxMode(int flag) { return record("Direct3DDevice9_SetDialogBoxMode", std::make_tuple(flag)); }
 

@@ -127,11 +127,12 @@ inline constexpr int kMaxLiterals = 256 + 32;
 // One invocation executes at most its program's budget, so every frame ends. A program
 // whose loops end by breaks alone (DXBC `loop`) gets kInstructionBudget. A model 2/3
 // program's loops all have counts of at most 255, so its decoder works out the most one
-// invocation can run and makes that the budget, refusing code that could run past
-// kBoundedProgramLimit: two loops of 255 nested around 256 instructions (a whole model 2
-// vertex program) fit it. No program the decoder accepts then reaches its budget.
+// invocation can run and makes that the budget, refusing code that could run past the
+// executed-instruction limit the device reports (never less than
+// kMinExecutedInstructionLimit, the least these models allow). No program the decoder
+// accepts then reaches its budget.
 inline constexpr uint32_t kInstructionBudget = 65536;
-inline constexpr uint32_t kBoundedProgramLimit = 1u << 24;
+inline constexpr uint32_t kMinExecutedInstructionLimit = 65535;
 inline constexpr int kMaxCallDepth = 8;
 
 struct Program {

@@ -25,6 +25,7 @@
 #include "media/graphics/d3d9/backend.h"
 #include "media/graphics/draw.h"
 #include "media/graphics/font/font.h"
+#include "media/graphics/graph_filter.h"
 #include "media/graphics/graph_load.h"
 #include "media/graphics/graph_settings.h"
 #include "media/graphics/hardware.h"
@@ -32,6 +33,8 @@
 #include "media/graphics/render_settings.h"
 #include "media/graphics/screen.h"
 #include "media/graphics/soft_image.h"
+#include "media/input/input.h"
+#include "media/input/input_state.h"
 #include "media/movie/movie.h"
 #include "media/sound/sound_handle.h"
 #include "media/system/window.h"
@@ -240,6 +243,7 @@ class RecreationLife : public RendererTest {
 
     void TearDown() override {
         SetGraphRestoreCallback(nullptr);
+        SetGraphicsDeviceRestoreHooks(nullptr, nullptr, nullptr, nullptr);
         restoredScene = nullptr;
         Win.Settings.WindowModeFlag = 1;
         plat::gpu::ResetD3D9SwitchesForTest();
@@ -415,6 +419,129 @@ TEST_F(RecreationLife, APausedDirectShowMovieShowsItsFrameAgain) {
         EXPECT_EQ(DeleteAnyHandle(graph), 0);
         TerminateLibrary();
     }
+}
+
+// Filters that keep graphs of their own between calls: Level its gamma table (one gamma
+// throughout, so the table is never rebuilt for another), and the passes that draw
+// through work screens (Gauss in two passes, Hsb in two on Direct3D 9, down-scale into a
+// smaller graph). Each frame filters fresh pictures with the same arguments; after every
+// kind of re-creation the frame is the first one, byte for byte, and the handles alive
+// are as many as after the first round.
+namespace helpers {
+
+struct FilterCase {
+    const char* what;
+    int type;
+    int args[5];
+};
+const FilterCase kFilters[] = {
+    {"Level", kGraphFilterLevel, {20, 230, 150, 10, 250}},
+    {"Gauss", kGraphFilterGauss, {16, 300}},
+    {"Hsb", kGraphFilterHsb, {0, 60, 40, 10}},
+    {"down-scale", kGraphFilterDownScale, {4}},
+};
+
+unsigned texel(int x, int y) { return 0xFF000000u | rgb(x * 37 & 255, y * 53 & 255, (x * y * 7 + 40) & 255); }
+
+Frame draw() {
+    SetDrawBlendMode(0, 255);
+    DrawBox(0, 0, kW, kH, colour(30, 60, 90), 1);
+    std::vector<int> made;
+    int i = 0;
+    for (const FilterCase& c : kFilters) {
+        const int picture = makePicture(48, 32, false, texel);
+        int shown = picture;
+        if (c.type == kGraphFilterDownScale) {
+            shown = MakeGraph(12, 8);
+            EXPECT_EQ(GraphFilterBlt(picture, shown, c.type, c.args[0]), 0) << c.what;
+            made.push_back(shown);
+        } else {
+            EXPECT_EQ(GraphFilter(picture, c.type, c.args[0], c.args[1], c.args[2], c.args[3], c.args[4]), 0)
+                << c.what;
+        }
+        made.push_back(picture);
+        DrawGraph(20 + i++ * 60, 20, shown, 0);
+    }
+    const Frame f = capture();
+    for (int graph : made) SubHandle(graph);
+    return f;
+}
+
+}  // namespace helpers
+
+TEST_F(RecreationLife, FiltersWithHelperGraphsGiveTheSamePicture) {
+    for (Renderer r : {kD3D9, kD3D11})
+        for (int loss = 0; loss < kLosses; ++loss) {
+            SCOPED_TRACE(std::string(kNames[r]) + ", " + kLossNames[loss]);
+            ASSERT_TRUE(start(r));
+            const Frame first = helpers::draw();
+            // Level's picture is no flat fill of its output minimum.
+            EXPECT_NE(first.at(21, 21), first.at(40, 30));
+            Alive afterFirst;
+            for (int round = 0; round < 2; ++round) {
+                loseDevice(r, Loss(loss));
+                EXPECT_EQ(differing(first, helpers::draw(), "after re-creation"), 0) << "round " << round;
+                if (round == 0) afterFirst = alive();
+                EXPECT_EQ(alive(), afterFirst) << describe(alive()) << " against " << describe(afterFirst);
+            }
+            TerminateLibrary();
+        }
+}
+
+// The hooks set through the front run around every re-creation on both back ends, each
+// with its own argument: the before hook first, the after hook once the game's restore
+// function has run. Cleared, they run no more.
+namespace hooks {
+std::vector<std::string> calls;
+void record(void* what) { calls.push_back(static_cast<const char*>(what)); }
+void restore() {
+    ReloadAllGraphs();
+    calls.push_back("restore");
+}
+}  // namespace hooks
+
+TEST_F(RecreationLife, RestoreHooksRunAroundEachRecreation) {
+    static char before[] = "before", after[] = "after";
+    const std::vector<std::string> once{"before", "restore", "after"};
+    for (Renderer r : {kD3D9, kD3D11}) {
+        SCOPED_TRACE(kNames[r]);
+        ASSERT_TRUE(start(r));
+        ASSERT_EQ(SetGraphicsDeviceRestoreHooks(hooks::record, before, hooks::record, after), 0);
+        SetGraphRestoreCallback(hooks::restore);
+        for (int loss = 0; loss < kLosses; ++loss) {
+            hooks::calls.clear();
+            loseDevice(r, Loss(loss));
+            std::vector<std::string> expected = once;
+            if (loss == kModeChange) expected.insert(expected.end(), once.begin(), once.end());
+            EXPECT_EQ(hooks::calls, expected) << kLossNames[loss];
+        }
+        SetGraphicsDeviceRestoreHooks(nullptr, nullptr, nullptr, nullptr);
+        hooks::calls.clear();
+        loseDevice(r, kLostDevice);
+        EXPECT_EQ(hooks::calls, std::vector<std::string>{"restore"});
+        SetGraphRestoreCallback(nullptr);
+        TerminateLibrary();
+    }
+}
+
+// Steps of a re-creation on both back ends: the library's own graphs flagged for deletion
+// (the white graph) are deleted, not brought back empty, and input is taken again when the
+// device comes back in its mode (a lost device, a full-screen switch) and not when the mode
+// changes.
+TEST_F(RecreationLife, RecreationDeletesMarkedGraphsAndRestartsInput) {
+    for (Renderer r : {kD3D9, kD3D11})
+        for (int loss = 0; loss < kLosses; ++loss) {
+            SCOPED_TRACE(std::string(kNames[r]) + ", " + kLossNames[loss]);
+            ASSERT_TRUE(start(r));
+            const int white = GetWhiteGraph();
+            ASSERT_GE(white, 0);
+            ASSERT_EQ(TerminateInput(), 0);
+            loseDevice(r, Loss(loss));
+            int w = 0, h = 0;
+            EXPECT_NE(GetGraphSize(white, &w, &h), 0);
+            EXPECT_EQ(Input.Settings.Started, loss == kModeChange ? 0 : 1);
+            TerminateLibrary();
+        }
 }
 
 // Images refilling part of a graph (TransferBitmapToGraph) come back in their place after

@@ -237,27 +237,56 @@ TEST_F(D3D9ProgramTest, FilterProgramsEqualTheBanksFilters) {
   device->SetPixelShader(nullptr);
 }
 
-// Two loops of 255 nested run to their end on every pixel; a third around them could run
-// past the device's instruction limit, and such code is refused when it is made.
-TEST_F(D3D9ProgramTest, NestedLoopsOfTheLargestCountRunThrough) {
-  const std::string loops = "ps_3_0\ndefi i1, 255, 0, 0, 0\ndef c1, 0.0001, 0.0001, 0.0001, 0.0001\nmov r0, c0\n";
-  Com<IDirect3DPixelShader9> two =
-      pixelProgram(loops + "rep i1\nrep i1\nadd r0, r0, c1\nendrep\nendrep\nmov oC0, r0\n");
+// The device's executed-instruction limits decide which code is made: code whose worst
+// case could run past the limit of its stage is refused at creation with the reason, and
+// what is made runs to its end on every pixel. One loop of 255 fits the least limit
+// (65,535); two nested need a device that reports more; three pass 2^20 too.
+TEST_F(D3D9ProgramTest, CodeThatCouldPassTheDeviceLimitIsRefused) {
+  const std::string head = "defi i1, 255, 0, 0, 0\ndef c1, 0.0001, 0.0001, 0.0001, 0.0001\nmov r0, c0\n";
+  const std::string one = "rep i1\nadd r0, r0, c1\nendrep\n";
+  const std::string two = "rep i1\n" + one + "endrep\n";
+  const std::string three = "rep i1\n" + two + "endrep\n";
+  struct Case {
+    DWORD pixelLimit, vertexLimit;  // 0: the default device's
+    const std::string* loops;
+    bool pixelMade, vertexMade;
+    const char* reason;  // of the pixel refusal
+  };
+  const Case cases[] = {
+      {0, 0, &one, true, true, ""},
+      {0, 0, &two, false, false, "more instructions than the 65535 the device runs at most"},
+      {1000, 1000, &two, false, false, "than the 65535 the device"},  // never below the least
+      {1u << 20, 0, &two, true, false, ""},
+      {1u << 20, 1u << 20, &three, false, false, "than the 1048576 the device"},
+  };
   const float black[4] = {0, 0, 0, 0};
-  device->SetPixelShaderConstantF(0, black, 1);
-  ASSERT_EQ(device->SetPixelShader(two.get()), D3D_OK);
-  const std::vector<uint32_t> drawn = frameOf([&] { quad(0, 0, 4, 4, 0xFFFFFFFFu); });
-  // 65,025 additions of 0.0001 make about 6.5: every channel saturates.
-  EXPECT_EQ(drawn[640 * 1 + 1], 0xFFFFFFFFu);
-  device->SetPixelShader(nullptr);
-
-  const std::string three = loops + "rep i1\nrep i1\nrep i1\nadd r0, r0, c1\nendrep\nendrep\nendrep\nmov oC0, r0\n";
-  std::vector<uint32_t> w;
-  std::string err;
-  ASSERT_TRUE(halvorine::shaderasm::assemble(three, w, err)) << err;
-  Com<IDirect3DPixelShader9> ps;
-  EXPECT_EQ(device->CreatePixelShader(reinterpret_cast<const DWORD*>(w.data()), ps.out()), D3DERR_INVALIDCALL);
-  EXPECT_NE(std::string(Direct3DShaderRefusal()).find("limit"), std::string::npos) << Direct3DShaderRefusal();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.pixelLimit) + " " + std::to_string(c.loops->size()));
+    D3DCAPS9 caps = DefaultD3D9Caps();
+    if (c.pixelLimit) caps.MaxPShaderInstructionsExecuted = c.pixelLimit;
+    if (c.vertexLimit) caps.MaxVShaderInstructionsExecuted = c.vertexLimit;
+    SetD3D9CapsForTest(&caps);
+    const std::vector<uint32_t> pixel = vmtest::assembled("ps_3_0\n" + head + *c.loops + "mov oC0, r0\n");
+    const std::vector<uint32_t> vertex =
+        vmtest::assembled("vs_3_0\ndcl_position v0\ndcl_position o0\n" + head + *c.loops + "mov o0, v0\n");
+    Com<IDirect3DPixelShader9> ps;
+    Com<IDirect3DVertexShader9> vs;
+    EXPECT_EQ(device->CreateVertexShader(reinterpret_cast<const DWORD*>(vertex.data()), vs.out()),
+              c.vertexMade ? D3D_OK : D3DERR_INVALIDCALL)
+        << Direct3DShaderRefusal();
+    EXPECT_EQ(device->CreatePixelShader(reinterpret_cast<const DWORD*>(pixel.data()), ps.out()),
+              c.pixelMade ? D3D_OK : D3DERR_INVALIDCALL)
+        << Direct3DShaderRefusal();
+    EXPECT_NE(std::string(Direct3DShaderRefusal()).find(c.reason), std::string::npos) << Direct3DShaderRefusal();
+    SetD3D9CapsForTest(nullptr);
+    if (!c.pixelMade) continue;
+    device->SetPixelShaderConstantF(0, black, 1);
+    ASSERT_EQ(device->SetPixelShader(ps.get()), D3D_OK);
+    const std::vector<uint32_t> drawn = frameOf([&] { quad(0, 0, 4, 4, 0xFFFFFFFFu); });
+    // 255 additions of 0.0001 make 0.0255 (6.5 of 255, to 7); 65,025 saturate every channel.
+    EXPECT_EQ(drawn[640 * 1 + 1], c.loops == &one ? 0x07070707u : 0xFFFFFFFFu);
+    device->SetPixelShader(nullptr);
+  }
 }
 
 TEST_F(D3D9ProgramTest, RefusedCodeSaysWhy) {

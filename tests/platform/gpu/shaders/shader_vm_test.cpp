@@ -122,11 +122,13 @@ TEST(ShaderVm, RelativeIndexPerLane) {
   }
 }
 
-// Two loops of the largest count nested run through; code that could run past the budget
-// (a third loop around them, a routine that calls itself) is refused when decoded, with
-// the machine's own stop left for loops that end by breaks alone (DXBC `loop`).
+// A loop of 100 around one of the largest count runs through; code that could run past
+// the least executed-instruction limit (two loops of 255 nested, a routine that calls
+// itself) is refused when decoded, with the machine's own stop left for loops that end
+// by breaks alone (DXBC `loop`).
 TEST(ShaderVm, InstructionBudget) {
-  const vm::Program nested = decoded(PS "mov r0, c0\nrep i1\nrep i1\nadd r0, r0, c1\nendrep\nendrep\nmov oC0, r0");
+  const vm::Program nested =
+      decoded(PS "defi i2, 100, 0, 0, 0\nmov r0, c0\nrep i2\nrep i1\nadd r0, r0, c1\nendrep\nendrep\nmov oC0, r0");
   vm::Bindings b;
   b.constF = &kConstants[0][0];
   b.constFCount = 8;
@@ -135,14 +137,14 @@ TEST(ShaderVm, InstructionBudget) {
   vm::Lanes lanes{};
   EXPECT_TRUE(vm::run(nested, b, lanes));
   EXPECT_FALSE(lanes.overBudget);
-  EXPECT_EQ(lanes.out[0].v[0][3], 65025.0f);
+  EXPECT_EQ(lanes.out[0].v[0][3], 25500.0f);
   EXPECT_EQ(vm::budgetStops(), before);
   struct Refused {
     const char* text;
     const char* reason;
   };
   const Refused refused[] = {
-      {PS "mov r0, c0\nrep i1\nrep i1\nrep i1\nadd r0, r0, c1\nendrep\nendrep\nendrep\nmov oC0, r0", "limit"},
+      {PS "mov r0, c0\nrep i1\nrep i1\nadd r0, r0, c1\nendrep\nendrep\nmov oC0, r0", "the 65535 the device"},
       {PS "call l0\nmov oC0, c1\nret\nlabel l0\ncall l0\nret", "calls itself"},
   };
   for (const Refused& r : refused) {
