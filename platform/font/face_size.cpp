@@ -123,7 +123,8 @@ FaceRef openFace(const FaceRequest& request, int height)
     face->activate();
     const bool scalable = FT_IS_SCALABLE(ft);
     const int weight = request.weight > 0 ? request.weight : 400;
-    // Bold and italic that the face found lacks are made up from its outlines.
+    // Bold and italic that the face found lacks are made up: bold by widening the
+    // rendered glyphs, italic by shearing the outlines.
     face->embolden = scalable && weight >= 600 && resolved.weight < 600;
     face->shear = scalable && request.italic && resolved.upright;
     if (!(scalable ? sizeOutlineFace(*face, height) : sizeStrikeFace(*face, height))) {

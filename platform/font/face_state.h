@@ -67,8 +67,9 @@ public:
     void release();
 };
 
-// Loads a glyph into the face's slot with the face's synthesis applied (outline faces:
-// emboldening and shearing before rendering). False when it can't be loaded.
+// Loads a glyph into the face's slot with the face's synthesis applied: made-up italic
+// shears the outline; made-up bold adds a pixel to the advance (the bitmap is widened
+// after rendering). False when it can't be loaded.
 bool loadGlyph(Face& face, uint32_t glyphIndex);
 
 }  // namespace plat::font

@@ -4,6 +4,7 @@
 #include <ft2build.h>
 #include FT_OUTLINE_H
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -42,31 +43,58 @@ uint32_t toIndex(Face& face, uint32_t glyph, bool byIndex, bool* ok)
     return FT_Get_Char_Index(face.ft, glyph);
 }
 
-// The rendered slot bitmap repacked into out with 4-byte rows. The slot holds either
-// FreeType's 1-bit or 8-bit render (or an embedded strike in either form).
-bool repack(const FT_Bitmap& bm, GlyphFormat format, std::vector<uint8_t>& out, long* count)
+// One row of the slot bitmap as 8-bit coverage.
+void coverageRow(const FT_Bitmap& bm, int y, uint8_t* row)
 {
-    const int width = int(bm.width), rows = int(bm.rows);
+    const uint8_t* src = bm.buffer + size_t(y) * bm.pitch;
+    if (bm.pixel_mode == FT_PIXEL_MODE_MONO)
+        for (unsigned x = 0; x < bm.width; ++x) row[x] = (src[x >> 3] & (0x80 >> (x & 7))) ? 255 : 0;
+    else
+        std::memcpy(row, src, bm.width);
+}
+
+// Made-up bold: every stroke grows one pixel to the right, but not into the last pixel
+// before the next stroke. Growth into a pixel falls off as the pixel right of it fills
+// and stops once that one is half covered, so a gap keeps at least one pixel under half
+// coverage and no counter closes. The row becomes one pixel wider.
+void embolden(const uint8_t* in, int width, uint8_t* out)
+{
+    for (int x = 0; x <= width; ++x) {
+        const int here = x < width ? in[x] : 0;
+        const int left = x > 0 ? in[x - 1] : 0;
+        const int right = x + 1 < width ? in[x + 1] : 0;
+        out[x] = uint8_t(std::min(255, here + left * std::max(0, 255 - 2 * right) / 255));
+    }
+}
+
+// The rendered slot bitmap repacked into out with 4-byte rows, widened by emboldening
+// when bold is asked. The slot holds either FreeType's 1-bit or 8-bit render (or an
+// embedded strike in either form).
+bool repack(const FT_Bitmap& bm, GlyphFormat format, bool bold, std::vector<uint8_t>& out, long* count, int* widthOut)
+{
+    const int rows = int(bm.rows);
     if (bm.pitch < 0 || (bm.pixel_mode != FT_PIXEL_MODE_MONO && bm.pixel_mode != FT_PIXEL_MODE_GRAY)) return false;
+    const int width = int(bm.width) + (bold ? 1 : 0);
     const bool mono = format == GlyphFormat::Mono;
     const size_t pitch = mono ? size_t((width + 31) / 32) * 4 : size_t((width + 3) & ~3);
     out.assign(pitch * rows, 0);
     *count = long(pitch * rows);
-    const bool srcMono = bm.pixel_mode == FT_PIXEL_MODE_MONO;
+    *widthOut = width;
+    std::vector<uint8_t> coverage(size_t(width), 0), widened(size_t(width), 0);
+    const auto& table = format == GlyphFormat::Gray4 ? kGray4 : kGray8;
     for (int y = 0; y < rows; ++y) {
-        const uint8_t* src = bm.buffer + size_t(y) * bm.pitch;
+        coverageRow(bm, y, coverage.data());
+        const uint8_t* row = coverage.data();
+        if (bold) {
+            embolden(row, int(bm.width), widened.data());
+            row = widened.data();
+        }
         uint8_t* dst = out.data() + size_t(y) * pitch;
-        if (mono && srcMono) {
-            std::memcpy(dst, src, size_t(width + 7) / 8);
-        } else if (mono) {
-            for (int x = 0; x < width; ++x)
-                if (src[x] >= 128) dst[x >> 3] |= uint8_t(0x80 >> (x & 7));
-        } else if (srcMono) {
-            const uint8_t full = format == GlyphFormat::Gray4 ? 16 : 64;
-            for (int x = 0; x < width; ++x) dst[x] = (src[x >> 3] & (0x80 >> (x & 7))) ? full : 0;
-        } else {
-            const auto& table = format == GlyphFormat::Gray4 ? kGray4 : kGray8;
-            for (int x = 0; x < width; ++x) dst[x] = table[src[x]];
+        for (int x = 0; x < width; ++x) {
+            if (!mono)
+                dst[x] = table[row[x]];
+            else if (row[x] >= 128)
+                dst[x >> 3] |= uint8_t(0x80 >> (x & 7));
         }
     }
     return true;
@@ -85,20 +113,16 @@ bool loadGlyph(Face& face, uint32_t glyphIndex)
 {
     face.activate();
     FT_Int32 flags = FT_LOAD_DEFAULT;
-    // Made-up bold and italic need the outline even where the face embeds a strike.
-    if (face.embolden || face.shear) flags |= FT_LOAD_NO_BITMAP;
+    // Made-up italic needs the outline even where the face embeds a strike.
+    if (face.shear) flags |= FT_LOAD_NO_BITMAP;
     if (FT_Load_Glyph(face.ft, glyphIndex, flags) != 0) return false;
     FT_GlyphSlot slot = face.ft->glyph;
-    if (slot->format == FT_GLYPH_FORMAT_OUTLINE) {
-        if (face.shear) {
-            FT_Matrix shear{0x10000, kShear, 0, 0x10000};
-            FT_Outline_Transform(&slot->outline, &shear);
-        }
-        if (face.embolden) {
-            FT_Outline_EmboldenXY(&slot->outline, 64, 0);
-            slot->advance.x += 64;
-        }
+    if (slot->format == FT_GLYPH_FORMAT_OUTLINE && face.shear) {
+        FT_Matrix shear{0x10000, kShear, 0, 0x10000};
+        FT_Outline_Transform(&slot->outline, &shear);
     }
+    // Made-up bold widens the rendered bitmap by a pixel (see repack).
+    if (face.embolden) slot->advance.x += 64;
     return true;
 }
 
@@ -136,8 +160,7 @@ long renderGlyph(Face& face, uint32_t glyph, bool byIndex, GlyphFormat format, G
             b.width = b.height = 1;
             face.lastBits.clear();
         } else {
-            if (!repack(slot->bitmap, format, face.lastBits, &count)) return -1;
-            b.width = int(slot->bitmap.width);
+            if (!repack(slot->bitmap, format, face.embolden, face.lastBits, &count, &b.width)) return -1;
             b.height = int(slot->bitmap.rows);
         }
         face.lastBox = b;
@@ -169,9 +192,8 @@ bool forEachInkWith(Face& face, const uint32_t* codes, size_t count, void (*pain
         ink.advance = int((slot->advance.x + 32) >> 6);
         if (slot->bitmap.width && slot->bitmap.rows) {
             long bytes = 0;
-            if (!repack(slot->bitmap, GlyphFormat::Mono, packed, &bytes)) return false;
+            if (!repack(slot->bitmap, GlyphFormat::Mono, face.embolden, packed, &bytes, &ink.width)) return false;
             ink.bits = packed.data();
-            ink.width = int(slot->bitmap.width);
             ink.height = int(slot->bitmap.rows);
             ink.pitch = int(bytes / ink.height);
         }

@@ -74,6 +74,44 @@ TEST(FontGlyph, BitmapsEqualFreeTypesRender)
     }
 }
 
+// Whether the pixel at x of row y of a 1-bit glyph is inked.
+bool inked(const Glyph& g, unsigned x, unsigned y)
+{
+    const size_t pitch = g.bits.size() / g.metrics.gmBlackBoxY;
+    return x < g.metrics.gmBlackBoxX && (g.bits[y * pitch + x / 8] & (0x80 >> (x & 7)));
+}
+
+TEST(FontGlyph, MadeUpBoldKeepsEveryStrokeApart)
+{
+    // IPA Gothic has no bold, and its strokes at these sizes stand one or two pixels
+    // apart: bold adds a pixel to each stroke without joining any two.
+    for (int height : {12, 16, 24}) {
+        FontDc regular(makeFont(height, u"ＭＳ ゴシック", 400, 128));
+        FontDc bold(makeFont(height, u"ＭＳ ゴシック", 600, 128));
+        for (unsigned code : {unsigned('m'), unsigned('w'), unsigned('M'), unsigned('W'), unsigned('#'), 0x30E1u}) {
+            SCOPED_TRACE(testing::Message() << height << " code " << code);
+            const Glyph r = outline(regular.dc, code, win::GGO_BITMAP);
+            const Glyph b = outline(bold.dc, code, win::GGO_BITMAP);
+            ASSERT_EQ(b.metrics.gmBlackBoxX, r.metrics.gmBlackBoxX + 1);
+            ASSERT_EQ(b.metrics.gmBlackBoxY, r.metrics.gmBlackBoxY);
+            EXPECT_EQ(b.metrics.gmptGlyphOrigin.x, r.metrics.gmptGlyphOrigin.x);
+            EXPECT_EQ(b.metrics.gmptGlyphOrigin.y, r.metrics.gmptGlyphOrigin.y);
+            int added = 0;
+            for (unsigned y = 0; y < r.metrics.gmBlackBoxY; ++y) {
+                int regularRuns = 0, boldRuns = 0;
+                for (unsigned x = 0; x < b.metrics.gmBlackBoxX; ++x) {
+                    EXPECT_TRUE(!inked(r, x, y) || inked(b, x, y)) << x << ", " << y;
+                    added += inked(b, x, y) && !inked(r, x, y);
+                    regularRuns += inked(r, x, y) && (x == 0 || !inked(r, x - 1, y));
+                    boldRuns += inked(b, x, y) && (x == 0 || !inked(b, x - 1, y));
+                }
+                EXPECT_EQ(boldRuns, regularRuns) << "row " << y;
+            }
+            EXPECT_GE(added, int(r.metrics.gmBlackBoxY) / 2);
+        }
+    }
+}
+
 TEST(FontGlyph, SpaceAndBadRequests)
 {
     FontDc dc(makeFont(16, u"ＭＳ ゴシック", 400, 128));

@@ -1,8 +1,8 @@
 // Text at the screen's edges drawn through the software renderer, Direct3D 9 and
 // Direct3D 11: labels of every font type left of the screen, past its right edge and
-// filling its width, with and without an opacity, the built-in fallback font, and
-// glyphs as tall as their cache cell. Every pixel agrees within 2 per channel, or within
-// the anti-aliasing allowance docs/drawing.md gives.
+// filling its width, with and without an opacity, the built-in fallback font, glyphs as
+// tall as their cache cell, and made-up bold beside the thin face. Every pixel agrees
+// within 2 per channel, or within the anti-aliasing allowance docs/drawing.md gives.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -66,8 +66,30 @@ void labelRows(bool opacity) {
     }
 }
 
-// The fallback font, and full blocks of DejaVu Sans Mono at 24 pixels, whose bitmaps
-// reach the last row of their cache cell, plain and anti-aliased.
+// Glyphs whose strokes stand a pixel or two apart, in the default gothic face (which has
+// no bold of its own) at three sizes: thickness 1 on one row, the default thickness
+// below it. Each glyph is drawn alone at a fixed pen.
+constexpr char kNarrowGaps[] = "mwMW";
+constexpr int kBoldSizes[] = {12, 16, 24};
+constexpr int kBoldLeft = 20, kBoldTop = 200, kBoldPitch = 40;
+
+int boldRowY(int sizeIndex, bool bold) { return kBoldTop + sizeIndex * 2 * kBoldPitch + (bold ? kBoldPitch : 0); }
+int boldGlyphX(int glyph) { return kBoldLeft + glyph * kBoldPitch; }
+
+void thinAndBold() {
+    for (int s = 0; s < 3; ++s)
+        for (bool bold : {false, true}) {
+            const int font = CreateFontHandle(nullptr, kBoldSizes[s], bold ? -1 : 1, 0, -1, -1, 0);
+            ASSERT_GE(font, 0);
+            for (int g = 0; g < 4; ++g) {
+                const char text[2] = {kNarrowGaps[g], 0};
+                DrawStringToHandle(boldGlyphX(g), boldRowY(s, bold), text, colour(255, 255, 255), font);
+            }
+        }
+}
+
+// The fallback font, full blocks of DejaVu Sans Mono at 24 pixels, whose bitmaps reach
+// the last row of their cache cell, plain and anti-aliased, and thin and bold glyphs.
 void fallbackAndBlocks() {
     DrawBox(0, 0, kW, kH, colour(30, 60, 90), 1);
     ASSERT_EQ(SetupFallbackFont(), 0);
@@ -79,6 +101,7 @@ void fallbackAndBlocks() {
     const char* blocks = "\xE2\x96\x88\xE2\x96\x88";
     DrawStringToHandle(100, 100, blocks, colour(255, 255, 255), plain);
     DrawStringToHandle(200, 100, blocks, colour(255, 255, 255), aa);
+    thinAndBold();
 }
 
 class SameFrameText : public RendererTest {};
@@ -120,7 +143,41 @@ int inkRows(const Frame& f, int x, int y0, int y1) {
     return rows;
 }
 
-TEST_F(SameFrameText, FallbackFontAndFullBlocksLandAlike) {
+// Runs of ink along a row from x0 to x1, and the pixels inked.
+struct RowInk {
+    int runs = 0, pixels = 0;
+};
+RowInk rowInk(const Frame& f, int y, int x0, int x1) {
+    RowInk ink;
+    for (int x = x0; x < x1; ++x) {
+        const bool on = f.at(x, y) != kBack;
+        ink.pixels += on;
+        ink.runs += on && (x == x0 || f.at(x - 1, y) == kBack);
+    }
+    return ink;
+}
+
+// Bold keeps every stroke the thin face has apart: each row of each glyph has as many
+// runs of ink as the thin glyph's, and more ink in all.
+void expectBoldKeepsStrokesApart(const Frame& f) {
+    for (int s = 0; s < 3; ++s)
+        for (int g = 0; g < 4; ++g) {
+            SCOPED_TRACE(testing::Message() << "size " << kBoldSizes[s] << " '" << kNarrowGaps[g] << "'");
+            int thinInk = 0, boldInk = 0;
+            for (int dy = 0; dy < kBoldPitch; ++dy) {
+                const int x0 = boldGlyphX(g), x1 = x0 + kBoldPitch;
+                const RowInk thin = rowInk(f, boldRowY(s, false) + dy, x0, x1);
+                const RowInk bold = rowInk(f, boldRowY(s, true) + dy, x0, x1);
+                EXPECT_EQ(bold.runs, thin.runs) << "row " << dy;
+                thinInk += thin.pixels;
+                boldInk += bold.pixels;
+            }
+            EXPECT_GT(thinInk, 0);
+            EXPECT_GT(boldInk, thinInk);
+        }
+}
+
+TEST_F(SameFrameText, FallbackFontBlocksAndBoldLandAlike) {
     const std::vector<Frame> frames = drawEverywhere(fallbackAndBlocks);
     expectWithin("fallback font and full blocks", frames, [](int x, int y) {
         // The anti-aliased blocks' outer columns and rows are partly covered.
@@ -143,6 +200,10 @@ TEST_F(SameFrameText, FallbackFontAndFullBlocksLandAlike) {
         EXPECT_EQ(inkRows(frames[r], 210, 90, 150), inkRows(frames[kSoftware], 210, 90, 150));
     }
     EXPECT_GE(inkRows(frames[kSoftware], 110, 90, 150), 28);
+    for (int r = 0; r < kRenderers; ++r) {
+        SCOPED_TRACE(kNames[r]);
+        expectBoldKeepsStrokesApart(frames[r]);
+    }
 }
 
 // ---- Memory-cache fonts on a device, in every blend mode ----
