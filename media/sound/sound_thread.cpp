@@ -14,8 +14,10 @@ namespace ZaDod {
 namespace {
 
 // The stop wakes the thread out of its pause, so a shut-down does not wait out a pass.
-std::mutex wakeMutex;
-std::condition_variable wake;
+// Both are never destroyed: a process may exit while the thread still runs (a program
+// that ends without ending the library), and must not destroy what it waits on.
+std::mutex& wakeMutex = *new std::mutex;
+std::condition_variable& wake = *new std::condition_variable;
 
 void soundThreadProc(ThreadRecord*, void*) {
   while (SoundSys.ThreadState.load() != 1 && SoundSys.InitializeFlag.load()) {
@@ -29,10 +31,10 @@ void soundThreadProc(ThreadRecord*, void*) {
     std::unique_lock<std::mutex> hold(wakeMutex);
     wake.wait_for(hold, std::chrono::milliseconds(10), [] { return SoundSys.ThreadState.load() == 1; });
   }
-  {
-    std::lock_guard<std::mutex> hold(wakeMutex);
-    SoundSys.ThreadState.store(2);
-  }
+  // Notified under the lock: the stop returns (and the process may exit) only after
+  // the notification is done with the condition.
+  std::lock_guard<std::mutex> hold(wakeMutex);
+  SoundSys.ThreadState.store(2);
   wake.notify_all();
 }
 }  // namespace

@@ -49,9 +49,10 @@ void SDLCALL sdlFill(void*, Uint8* stream, int length) {
 std::thread* nullThread = nullptr;
 std::atomic<bool> nullRunning{false};
 // The stop wakes the sink out of its sleep, so closing the output does not wait out a
-// quantum.
-std::mutex nullMutex;
-std::condition_variable nullWake;
+// quantum. Both are never destroyed, for the same reason as the thread object: the sink
+// may still be asleep on them while the process exits.
+std::mutex& nullMutex = *new std::mutex;
+std::condition_variable& nullWake = *new std::condition_variable;
 
 void runNull() {
   constexpr long long kQuantumNs = 10'000'000;
