@@ -174,6 +174,7 @@ int TerminateHandleManage(int handleType) {
   HandleTypeManager* m = managerOfType(handleType);
   if (m == nullptr) return -1;
   SubAllHandle(handleType, nullptr);
+  WaitASyncLoadJobsOfType(handleType);
 
   {
     // Records whose term callback kept them have no owner once the type goes away.

@@ -154,6 +154,23 @@ int InitializeASyncLoad(uint32_t mainThreadId) {
   return 0;
 }
 
+void WaitASyncLoadJobsOfType(int handleType) {
+  if (!ASyncLoad.Started) return;
+  for (;;) {
+    bool busy = false;
+    lock(__LINE__);
+    for (int i = 0; i < ASyncLoad.WorkerNum && !busy; ++i) {
+      const AsyncLoadWorker& w = ASyncLoad.Workers[i];
+      busy = w.JobRunning && w.Job != nullptr && w.Job->Handle >= 0 &&
+             ((w.Job->Handle >> HANDLE_TYPE_SHIFT) & (HANDLETYPE_COUNT - 1)) == handleType;
+    }
+    unlock();
+    if (!busy) return;
+    ProcessASyncLoadRequestMainThread();
+    Thread_Sleep(0);
+  }
+}
+
 int TerminateASyncLoad() {
   if (!ASyncLoad.Started) return -1;
   TerminateASyncLoadThread();

@@ -36,6 +36,10 @@ int TerminateASyncLoad();
 int SetupASyncLoadThread(int processorNum);
 int TerminateASyncLoadThread();
 int SetASyncLoadThreadNum(int threadNum);
+// Waits (running the workers' main-thread calls meanwhile) until no worker is inside a
+// job for a handle of this type. A worker still tells the handle its job ended after the
+// load's last step has let the handle go, so a handle type is torn down only after this.
+void WaitASyncLoadJobsOfType(int handleType);
 
 AsyncLoadJob* AllocASyncLoadData(int dataSize);
 // 0 and the job's table index in *index (when given), or -1.
