@@ -28,17 +28,24 @@ def frame_of(line):
     return int(line[6:]) if line.startswith("frame ") and line[6:].isdigit() else None
 
 
-def run(program, game, work, headless, sig):
+def start(program, game, work, headless, frames=None):
+    """Starts the game in a fresh copy at work, its output on a pipe."""
     shutil.rmtree(work, ignore_errors=True)
     shutil.copytree(game, work)
     env = dict(os.environ)
     env.pop("HALVORINE_FRAMES", None)
+    if frames is not None:
+        env["HALVORINE_FRAMES"] = str(frames)
     if headless:
         env["HALVORINE_HEADLESS"] = "1"
     else:
         env.pop("HALVORINE_HEADLESS", None)
-    process = subprocess.Popen([program], cwd=work, env=env, stdout=subprocess.PIPE,
-                               stderr=subprocess.DEVNULL)
+    return subprocess.Popen([program], cwd=work, env=env, stdout=subprocess.PIPE,
+                            stderr=subprocess.DEVNULL)
+
+
+def run(program, game, work, headless, sig):
+    process = start(program, game, work, headless)
     seen = None
     for raw in process.stdout:
         seen = frame_of(raw.decode("utf-8", "replace").rstrip("\n"))
@@ -80,16 +87,7 @@ def run(program, game, work, headless, sig):
 def run_closed_pipe(program, game, work, headless):
     """Reads the game's output up to a frame, closes the pipe, and lets the game play on."""
     frames = SIGNAL_AT * 2
-    shutil.rmtree(work, ignore_errors=True)
-    shutil.copytree(game, work)
-    env = dict(os.environ)
-    env["HALVORINE_FRAMES"] = str(frames)
-    if headless:
-        env["HALVORINE_HEADLESS"] = "1"
-    else:
-        env.pop("HALVORINE_HEADLESS", None)
-    process = subprocess.Popen([program], cwd=work, env=env, stdout=subprocess.PIPE,
-                               stderr=subprocess.DEVNULL)
+    process = start(program, game, work, headless, frames)
     for raw in process.stdout:
         f = frame_of(raw.decode("utf-8", "replace").rstrip("\n"))
         if f is not None and f >= SIGNAL_AT // 2:
