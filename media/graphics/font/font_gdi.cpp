@@ -117,7 +117,7 @@ int CreateFontGdiObject(FontHandleRecord* font, int setWasDefaulted) {
     // being left: from the main window's destruction until shut-down lets go of it.
     if (GetWindowDestroyedFlag() && GetMainWindowHandle() != nullptr) return -1;
     FontGdiSource* gdi = font->gdi;
-    const int scale = FontTypeScale(font->fontType);
+    int scale = FontTypeScale(font->fontType);
     int height = font->size * scale;
     int charSet = FontCharSetToGdi(font->charSet);
 
@@ -196,6 +196,20 @@ int CreateFontGdiObject(FontHandleRecord* font, int setWasDefaulted) {
         if (gdi->noOutline) {
             if (font->fontType == 2 || font->fontType == 18 || font->fontType == 34) font->fontType = 0;
             if (font->fontType == 3 || font->fontType == 19 || font->fontType == 35) font->fontType = 1;
+            // Such a face draws its glyphs as they come, one pixel a pixel: a face asked
+            // 4x or 8x larger for counting ink is made again at its own size, or a
+            // scalable face (one whose space alone lost its outline) would draw glyphs
+            // that many times larger than the cells measured for them.
+            if (scale > 1) {
+                pw::SelectObject(dc, old);
+                pw::DeleteDC(dc);
+                pw::DeleteObject(handle);
+                scale = 1;
+                height = font->size;
+                firstHeight = 0;
+                pass = -1;
+                continue;
+            }
             if (makeGlyphDib(gdi, font->cellWidth) != 0) {
                 pw::SelectObject(dc, old);
                 pw::DeleteDC(dc);

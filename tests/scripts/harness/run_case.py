@@ -426,6 +426,13 @@ def compare_run(program, spec, work, words):
     other = work.rstrip("/") + "-compare"
     shutil.rmtree(other, ignore_errors=True)
     os.makedirs(other)
+    # A run of a several-run case starts from the case's own files and fixtures.
+    case = os.path.dirname(spec.rstrip("/")) if re.fullmatch(r"run\d+", os.path.basename(spec.rstrip("/"))) else spec
+    if case != spec:
+        copy_game_files(case, other)
+        failure = make_fixtures(case, other, program)
+        if failure:
+            return failure
     copy_game_files(spec, other)
     failure = make_fixtures(spec, other, program)
     if failure:

@@ -140,6 +140,25 @@ int facesChild(const char* missing) {
         DeleteFontHandle(h);
     }
 
+    // A face drawn through the section draws as itself in the 4x and 8x types: the same
+    // width and ink as the plain type, not glyphs that many times larger than their cells.
+    for (const char16_t* face : {u"Halvorine Space", u"Halvorine Narrow"}) {
+        Ink plain;
+        int plainWidth = 0;
+        for (int type : {0, 18, 34}) {
+            const int h = CreateFontHandleW(nullptr, face, 14, -1, type, -1, 0, 0, -1, 0);
+            ClearDrawTarget(nullptr);
+            DrawStringToHandleW(20, 20, kText, white, h);
+            const Ink ink = inkIn(0, 0, kW, kH);
+            const int width = GetDrawStringWidthToHandleW(kText, -1, h);
+            if (type == 0) plain = ink, plainWidth = width;
+            check(width == plainWidth && ink.left == plain.left && ink.top == plain.top && ink.right == plain.right &&
+                      ink.bottom == plain.bottom && ink.bottom > 0,
+                  "section face in a counting type", face, type);
+            DeleteFontHandle(h);
+        }
+    }
+
     // A damaged face costs no more a frame than a whole one: what was refused is
     // remembered, nothing is rendered again, and no width is negative.
     for (int type : {0, 2, 34}) {
