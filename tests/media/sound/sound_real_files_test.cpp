@@ -375,6 +375,84 @@ TEST_F(RealFilesTest, MpegFramesAreFoundPastTagsPaddingAndText) {
   }
 }
 
+// MPEG audio as the encoders write it, of every version, layer, rate and bit-rate mode,
+// with the tags they add (ID3v2 with padding or a cover picture, ID3v1, Xing and Info
+// frames), in WAVE, and with bytes before and between frames: each loads, holds the
+// samples of all its frames and decodes to them.
+TEST_F(RealFilesTest, MpegFilesOfEveryKindTheEncodersWriteLoad) {
+  HALVORINE_NEED_FILE("lame", "k_cbr.mp3",
+                      "sox -n -r 44100 -c 2 -b 16 src.wav synth 0.4 sine 440 sine 660 vol 0.6 && "
+                      "lame --quiet -b 128 src.wav k_cbr.mp3");
+  if (!haveTool("ffmpeg")) GTEST_SKIP() << "ffmpeg is not installed";
+  const char* ff = "ffmpeg -v error -y -i src.wav ";
+  struct Kind {
+    const char* file;
+    std::string command;
+    int channels;
+    long rate;
+  } kinds[] = {
+      {"k_cbr.mp3", "true", 2, 44100},
+      {"k_vbr.mp3", "lame --quiet -V 2 src.wav k_vbr.mp3", 2, 44100},
+      {"k_abr.mp3", "lame --quiet --abr 80 -m m src.wav k_abr.mp3", 1, 44100},
+      {"k_48.mp3", "lame --quiet -b 320 --resample 48 src.wav k_48.mp3", 2, 48000},
+      {"k_32.mp3", "lame --quiet -b 96 --resample 32 src.wav k_32.mp3", 2, 32000},
+      {"k_22.mp3", "lame --quiet -b 64 --resample 22.05 src.wav k_22.mp3", 2, 22050},
+      {"k_16.mp3", "lame --quiet -b 32 -m m --resample 16 src.wav k_16.mp3", 1, 16000},
+      {"k_11.mp3", "lame --quiet -b 32 --resample 11.025 src.wav k_11.mp3", 2, 11025},
+      {"k_8.mp3", "lame --quiet -b 16 -m m --resample 8 src.wav k_8.mp3", 1, 8000},
+      {"k_tags.mp3", "lame --quiet --add-id3v2 --tt Title --ta Artist --tc Note src.wav k_tags.mp3", 2, 44100},
+      {"k_pad.mp3", "lame --quiet --id3v2-only --pad-id3v2-size 3000 --tt Title src.wav k_pad.mp3", 2, 44100},
+      {"k_v1.mp3", "lame --quiet --id3v1-only --tt Title src.wav k_v1.mp3", 2, 44100},
+      {"k_ff.mp3", ff + std::string("-c:a libmp3lame -b:a 128k k_ff.mp3"), 2, 44100},
+      {"k_cover.mp3",
+       ff + std::string("-f lavfi -i color=red:s=32x32:d=0.1 -map 0:a -map 1:v -frames:v 1 -c:a libmp3lame -c:v mjpeg "
+                        "-id3v2_version 3 -disposition:v attached_pic k_cover.mp3"),
+       2, 44100},
+      {"k_shine.mp3", ff + std::string("-c:a libshine -b:a 128k k_shine.mp3"), 2, 44100},
+      {"k.mp2", ff + std::string("-c:a mp2 -b:a 192k k.mp2"), 2, 44100},
+      {"k_two.mp2", ff + std::string("-ar 48000 -c:a libtwolame -b:a 192k -f mp2 k_two.mp2"), 2, 48000},
+      {"k_24.mp2", ff + std::string("-ar 24000 -ac 1 -c:a mp2 -b:a 64k k_24.mp2"), 1, 24000},
+      {"k_mp2.wav", ff + std::string("-c:a mp2 -b:a 192k k_mp2.wav"), 2, 44100},
+      {"k_mp3.wav", ff + std::string("-c:a libmp3lame -b:a 128k k_mp3.wav"), 2, 44100},
+      {"k_shine.wav", ff + std::string("-c:a libshine -b:a 128k k_shine.wav"), 2, 44100},
+  };
+  for (const Kind& k : kinds) {
+    SCOPED_TRACE(k.file);
+    ASSERT_TRUE(inFolder(k.command)) << k.command;
+    const std::vector<std::uint8_t> file = readBytes(k.file);
+    const bool wave = std::string(k.file).find(".wav") != std::string::npos;
+    // The library's decode of the frames alone: of the data chunk of a WAVE file.
+    std::vector<std::uint8_t> frames = file;
+    if (wave) {
+      const std::size_t data = chunkBody(file, "data");
+      ASSERT_NE(data, 0u);
+      frames.assign(file.begin() + static_cast<std::ptrdiff_t>(data), file.end());
+    }
+    const std::vector<std::int16_t> reference = mpg123Reference(frames, k.rate, k.channels);
+    ASSERT_GT(reference.size(), static_cast<std::size_t>(k.rate * k.channels / 4));
+    std::vector<std::pair<std::string, std::vector<std::uint8_t>>> files = {{"as written", file}};
+    if (!wave) {
+      const std::vector<std::uint8_t> text(300, 't');
+      files.push_back({"after 100 zero bytes", joined({std::vector<std::uint8_t>(100, 0), file})});
+      files.push_back({"twice, with text between", joined({file, text, file})});
+    }
+    for (const auto& [how, bytes] : files) {
+      SCOPED_TRACE(how);
+      const std::size_t copies = how.rfind("twice", 0) == 0 ? 2 : 1;
+      Converter c(bytes);
+      ASSERT_EQ(c.result, 0);
+      const std::vector<std::int16_t> got = c.all();
+      EXPECT_EQ(got.size(), reference.size() * copies);
+      EXPECT_TRUE(std::equal(reference.begin(), reference.end(), got.begin(),
+                             got.begin() + static_cast<std::ptrdiff_t>(std::min(got.size(), reference.size()))));
+      const int h = load(bytes);
+      ASSERT_NE(h, -1);
+      EXPECT_EQ(GetSoundMemTotalSample(h), static_cast<int>(reference.size() * copies) / k.channels);
+      DeleteSoundMem(h);
+    }
+  }
+}
+
 // Flips bytes inside the Ogg page that holds the byte at share (0-1) of the file.
 std::vector<std::uint8_t> damagePage(std::vector<std::uint8_t> ogg, double share) {
   std::vector<std::size_t> pages;
