@@ -380,7 +380,8 @@ TEST_F(RealFilesTest, MpegFramesAreFoundPastTagsPaddingAndText) {
 // MPEG audio as the encoders write it, of every version, layer, rate and bit-rate mode,
 // with the tags they add (ID3v2 with padding or a cover picture, ID3v1, Xing and Info
 // frames), in WAVE, and with bytes before and between frames: each loads, holds the
-// samples of all its frames and decodes to them.
+// samples of all its frames and decodes to them; cut inside a frame, it plays from the
+// first whole one.
 TEST_F(RealFilesTest, MpegFilesOfEveryKindTheEncodersWriteLoad) {
   if (!haveTool("ffmpeg")) GTEST_SKIP() << "ffmpeg is not installed";
   HALVORINE_NEED_FILE(
@@ -395,6 +396,8 @@ TEST_F(RealFilesTest, MpegFilesOfEveryKindTheEncodersWriteLoad) {
       "lame --quiet --add-id3v2 --tt Title --ta Artist --tc Note src.wav k_tags.mp3 && "
       "lame --quiet --id3v2-only --pad-id3v2-size 3000 --tt Title src.wav k_pad.mp3 && "
       "lame --quiet --id3v1-only --tt Title src.wav k_v1.mp3 && "
+      "sox -R -n -r 44100 -c 2 -b 16 noise.wav synth 0.5 pinknoise vol 0.6 && "
+      "lame --quiet -b 128 noise.wav k_noise.mp3 && "
       "ffmpeg -v error -y -i src.wav -c:a libmp3lame -b:a 128k k_ff.mp3 -c:a libshine -b:a 128k k_shine.mp3 "
       "-c:a mp2 -b:a 192k k.mp2 -ar 48000 -c:a libtwolame -b:a 192k -f mp2 k_two.mp2 "
       "-ar 24000 -ac 1 -c:a mp2 -b:a 64k k_24.mp2 -c:a mp2 -b:a 192k k_mp2.wav "
@@ -445,6 +448,27 @@ TEST_F(RealFilesTest, MpegFilesOfEveryKindTheEncodersWriteLoad) {
       ASSERT_NE(h, -1);
       EXPECT_EQ(GetSoundMemTotalSample(h), static_cast<int>(reference.size() * copies) / k.channels);
       DeleteSoundMem(h);
+    }
+  }
+  // Cut inside one of its first frames: the file starts with the rest of that frame,
+  // sync patterns and all (noise and shine's tones have many), and plays from the first
+  // whole frame.
+  for (const char* name : {"k_noise.mp3", "k_shine.mp3"}) {
+    SCOPED_TRACE(name);
+    const std::vector<std::uint8_t> whole = readBytes(name);
+    std::vector<std::size_t> starts;  // where each frame starts, past the ID3v2 tag ffmpeg writes
+    MPEGAudioFrameInfo info;
+    const std::size_t tag = whole[0] == 'I' ? 10 + (whole[6] << 21 | whole[7] << 14 | whole[8] << 7 | whole[9]) : 0;
+    for (std::size_t at = tag; at + 4 <= whole.size() && ParseMPEGAudioFrameHeader(&whole[at], &info) == 0;
+         at += static_cast<std::size_t>(info.FrameBytes)) {
+      starts.push_back(at);
+    }
+    ASSERT_GT(starts.size(), 15u);
+    for (std::size_t cut = 1; cut < starts[5]; cut += 7) {
+      const std::vector<std::uint8_t> rest(whole.begin() + static_cast<std::ptrdiff_t>(cut), whole.end());
+      const auto frames = std::count_if(starts.begin(), starts.end(), [&](std::size_t at) { return at >= cut; });
+      Converter c(rest, SOUNDCONVERT_NO_DSMP3);
+      EXPECT_EQ(c.result == 0 ? GetSoundConvertDestSize(&c.convert) : -1, frames * 1152 * 4) << "cut at " << cut;
     }
   }
 }
