@@ -190,12 +190,15 @@ void BM_FloodingPeersPumpPass(benchmark::State& state) {
   using Clock = std::chrono::steady_clock;
   double longest = 0, longestCpu = 0, held = 0;
   uint64_t passes = 0, mostMoved = 0, mostTaken = 0;
+  std::vector<double> full;  // thread time of each pass that took a handle's whole budget or more
   auto timedPass = [&] {
     const uint64_t moved = RingBufferMovedBytes();
     const auto start = Clock::now();
     const double cpu = threadMs();
     ProcessNetworkEvents(1);
-    longestCpu = std::max(longestCpu, threadMs() - cpu);
+    const double spent = threadMs() - cpu;
+    longestCpu = std::max(longestCpu, spent);
+    if (Network.PassTaken >= NetworkRecvPassMax) full.push_back(spent);
     longest = std::max(longest, std::chrono::duration<double, std::milli>(Clock::now() - start).count());
     mostMoved = std::max(mostMoved, RingBufferMovedBytes() - moved);
     mostTaken = std::max(mostTaken, Network.PassTaken);
@@ -225,6 +228,13 @@ void BM_FloodingPeersPumpPass(benchmark::State& state) {
   state.counters["held_MiB"] = held;
   state.counters["most_moved_KiB_a_pass"] = static_cast<double>(mostMoved) / 1024;
   state.counters["passes"] = static_cast<double>(passes);
+  // A loaded machine stretches some passes many times over: the fastest and the middle
+  // of the passes that took a full budget show what such a pass costs without that.
+  std::sort(full.begin(), full.end());
+  if (!full.empty()) {
+    state.counters["fastest_full_pass_cpu_ms"] = full.front();
+    state.counters["median_full_pass_cpu_ms"] = full[full.size() / 2];
+  }
   for (Flooder& p : peers) {
     CloseNetworkHandle(p.handle);
     close(p.fd);

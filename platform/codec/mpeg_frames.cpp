@@ -30,6 +30,33 @@ constexpr Signature kOtherKinds[] = {
     {0, "#!AMR", 5},        {4, "ftyp", 4},
 };
 
+// The longest frame there is: MPEG-1 layer II at 384 kbit/s and 32 kHz, padded.
+constexpr std::uint64_t kLongestFrame = 1729;
+
+// Whether the side information of the layer-III frame at `at` could be an encoder's:
+// no granule of any channel codes more than the 288 value pairs a granule holds. Frames
+// of other layers are taken as they are.
+bool sideInfoPlausible(const std::uint8_t* data, std::size_t size, std::uint64_t at) {
+  const std::uint8_t* h = data + at;
+  if (((h[1] >> 1) & 3) != 1) return true;
+  const bool mpeg1 = ((h[1] >> 3) & 3) == 3, mono = (h[3] >> 6) == 3;
+  const int channels = mono ? 1 : 2, granules = mpeg1 ? 2 : 1;
+  const std::uint64_t start = at + 4 + ((h[1] & 1) == 0 ? 2 : 0);  // past the CRC when there is one
+  // Bits before the first granule, and each granule's bits per channel.
+  const int head = mpeg1 ? 9 + (mono ? 5 : 3) + 4 * channels : 8 + (mono ? 1 : 2);
+  const int perChannel = mpeg1 ? 59 : 63;
+  if (start + static_cast<std::uint64_t>(head + granules * channels * perChannel + 7) / 8 > size) return false;
+  const auto bits = [&](int from, int count) {
+    std::uint32_t v = 0;
+    for (int i = from; i < from + count; ++i) v = v << 1 | ((data[start + i / 8] >> (7 - i % 8)) & 1);
+    return v;
+  };
+  for (int g = 0; g < granules * channels; ++g) {
+    if (bits(head + g * perChannel + 12, 9) > 288) return false;  // big_values, after part2_3_length
+  }
+  return true;
+}
+
 bool otherKind(const std::uint8_t* data, std::size_t size) {
   return std::any_of(std::begin(kOtherKinds), std::end(kOtherKinds), [&](const Signature& s) {
     return s.at + s.length <= size && std::memcmp(data + s.at, s.bytes, s.length) == 0;
@@ -132,9 +159,24 @@ MpegAudio mpegFindAudio(const std::uint8_t* data, std::size_t size, std::uint64_
   } else {
     audio.end = mpegAudioEnd(data, size, total);
   }
+  // A file cut inside a frame starts with the rest of that frame, whose bytes (like any
+  // frame's) may hold sync patterns, and its first whole frame lies at most a frame's
+  // length on. So when the first sync is no confirmed header, the syncs within that
+  // length of it are passed over to one that is, and whose side information could be an
+  // encoder's: data of another kind with frame headers among runs of 0xFF is refused.
   const std::uint64_t searched = std::min<std::uint64_t>(size, audio.end);
-  const std::uint64_t at = mpegNextSync(data, searched, from);
-  if (at < searched && mpegFrameConfirmed(data, size, at, audio.end)) audio.first = static_cast<std::int64_t>(at);
+  std::uint64_t at = mpegNextSync(data, searched, from);
+  if (at < searched && mpegFrameConfirmed(data, size, at, audio.end)) {
+    audio.first = static_cast<std::int64_t>(at);
+    return audio;
+  }
+  for (const std::uint64_t within = at + kLongestFrame; at < searched && at < within;
+       at = mpegNextSync(data, searched, at + 1)) {
+    if (mpegFrameConfirmed(data, size, at, audio.end) && sideInfoPlausible(data, size, at)) {
+      audio.first = static_cast<std::int64_t>(at);
+      break;
+    }
+  }
   return audio;
 }
 

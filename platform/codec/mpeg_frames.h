@@ -46,9 +46,11 @@ struct MpegAudio {
 // searched; a RIFF file is searched only when it is a WAVE of MPEG-1 audio (format tag
 // 0x50), within its data chunk. Otherwise the bytes are read one by one from the start
 // to the first frame sync, reading over ID3v2 tags, zero padding, text and the like;
-// that first sync must be a header confirmed by the next one (mpegFrameConfirmed), else
-// the file holds no MPEG audio: a chance sync pattern in data of another kind is refused
-// there, not passed over in search of a better one.
+// the first sync is the first frame when it is a header confirmed by the next one
+// (mpegFrameConfirmed). When it is not (a file cut inside a frame starts with the rest
+// of it, sync patterns and all), the first frame is the first confirmed header within
+// one longest frame of that sync whose layer-III side information could be an
+// encoder's; else the file holds no MPEG audio, and is not searched on for a better one.
 MpegAudio mpegFindAudio(const std::uint8_t* data, std::size_t size, std::uint64_t total);
 
 }  // namespace plat::codec

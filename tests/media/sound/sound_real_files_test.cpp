@@ -91,11 +91,11 @@ std::vector<std::uint8_t> mp3InWave(const std::vector<std::uint8_t>& mp3, int ch
   put16(1);
   put16(0);
   put16(12);
-  put16(1);      // MPEG
-  put32(2);      // padding off
+  put16(1);  // MPEG
+  put32(2);  // padding off
   put16(blockSize);
-  put16(1);      // frames per block
-  put16(1393);   // codec delay
+  put16(1);     // frames per block
+  put16(1393);  // codec delay
   put("fact", 4);
   put32(4);
   put32(0);
@@ -141,13 +141,14 @@ std::vector<std::uint8_t> syncRuns(std::size_t size) {
 
 TEST_F(RealFilesTest, DataThatOnlyLooksLikeMpegAudioIsRefused) {
   if (!haveTool("sox") || !haveTool("opusenc")) GTEST_SKIP() << "sox or opusenc is not installed";
-  ASSERT_TRUE(inFolder("sox -n -r 44100 -c 6 -b 16 six.wav synth 0.5 sine 300 vol 0.5 && "
-                       "sox -n -r 44100 -c 2 -b 24 deep24.wav synth 0.5 sine 300 vol 0.5 && "
-                       "sox -n -r 44100 -c 2 -b 32 deep32.wav synth 0.5 sine 300 vol 0.5 && "
-                       "sox -n -r 48000 -c 4 -b 16 four.wav synth 0.5 sine 300 vol 0.5 && "
-                       "opusenc --quiet four.wav four.opus && "
-                       "sox -n -r 48000 -c 9 -b 16 nine.wav synth 0.5 sine 300 vol 0.5 && "
-                       "opusenc --quiet nine.wav nine.opus"));
+  ASSERT_TRUE(
+      inFolder("sox -n -r 44100 -c 6 -b 16 six.wav synth 0.5 sine 300 vol 0.5 && "
+               "sox -n -r 44100 -c 2 -b 24 deep24.wav synth 0.5 sine 300 vol 0.5 && "
+               "sox -n -r 44100 -c 2 -b 32 deep32.wav synth 0.5 sine 300 vol 0.5 && "
+               "sox -n -r 48000 -c 4 -b 16 four.wav synth 0.5 sine 300 vol 0.5 && "
+               "opusenc --quiet four.wav four.opus && "
+               "sox -n -r 48000 -c 9 -b 16 nine.wav synth 0.5 sine 300 vol 0.5 && "
+               "opusenc --quiet nine.wav nine.opus"));
   auto save = [](const std::string& name, const std::vector<std::uint8_t>& bytes) {
     std::ofstream(codecFolder() + "/" + name, std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
@@ -170,7 +171,8 @@ TEST_F(RealFilesTest, DataThatOnlyLooksLikeMpegAudioIsRefused) {
   // each page's header confirms the last one's.
   std::vector<std::uint8_t> lacing255 =
       oggPage(2, 0, {'O', 'p', 'u', 's', 'H', 'e', 'a', 'd', 1, 2, 0x38, 1, 0x80, 0xBB, 0, 0, 0, 0, 255, 2, 0, 0, 1});
-  const std::vector<std::uint8_t> tags = oggPage(0, 1, {'O', 'p', 'u', 's', 'T', 'a', 'g', 's', 0, 0, 0, 0, 0, 0, 0, 0});
+  const std::vector<std::uint8_t> tags =
+      oggPage(0, 1, {'O', 'p', 'u', 's', 'T', 'a', 'g', 's', 0, 0, 0, 0, 0, 0, 0, 0});
   lacing255.insert(lacing255.end(), tags.begin(), tags.end());
   for (std::uint32_t page = 2; page < 40; ++page) {
     const std::vector<std::uint8_t> audio = oggPage(0, page, std::vector<std::uint8_t>(737, 0x08), {3, 255, 247, 232});
@@ -188,9 +190,9 @@ TEST_F(RealFilesTest, DataThatOnlyLooksLikeMpegAudioIsRefused) {
   }
   save("flac.oga", oggFlac);
   // A PNG whose picture data holds the same headers.
-  std::vector<std::uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R',
-                                   0,    0,   1,   0,   0,    0,    1,    0,    8, 6, 0, 0, 0, 1, 2, 3, 4,
-                                   0,    0,   0x40, 0,  'I',  'D',  'A',  'T'};
+  std::vector<std::uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0,   0,   13,  'I', 'H',
+                                   'D',  'R', 0,   0,   1,    0,    0,    0,    1, 0,   8,   6,   0,   0,
+                                   0,    1,   2,   3,   4,    0,    0,    0x40, 0, 'I', 'D', 'A', 'T'};
   const std::vector<std::uint8_t> idat = syncRuns(0x4000);
   png.insert(png.end(), idat.begin(), idat.end());
   save("runs.png", png);
@@ -215,15 +217,15 @@ TEST_F(RealFilesTest, DataThatOnlyLooksLikeMpegAudioIsRefused) {
     std::ofstream(codecFolder() + "/plain_" + deep, std::ios::binary)
         .write(reinterpret_cast<const char*>(plain.data()), static_cast<std::streamsize>(plain.size()));
   }
-  for (const char* name : {"six.wav", "deep24.wav", "deep32.wav", "plain_deep24.wav", "plain_deep32.wav", "four.opus",
-                           "nine.opus", "four255.opus", "lacing255.opus", "flac.oga", "runs.png", "runs.bin", "tag55_random.wav",
-                           "tag55_pcm.wav"}) {
+  for (const char* name :
+       {"six.wav", "deep24.wav", "deep32.wav", "plain_deep24.wav", "plain_deep32.wav", "four.opus", "nine.opus",
+        "four255.opus", "lacing255.opus", "flac.oga", "runs.png", "runs.bin", "tag55_random.wav", "tag55_pcm.wav"}) {
     SCOPED_TRACE(name);
     const std::vector<std::uint8_t> file = readBytes(name);
     ASSERT_GT(file.size(), 1000u);
     // Neither the codec's MP3 path nor the filter graph's may take it.
-    Converter graphOnly(file, SOUNDCONVERT_NO_WAVE | SOUNDCONVERT_NO_OGG | SOUNDCONVERT_NO_OPUS |
-                                  SOUNDCONVERT_NO_ACM | SOUNDCONVERT_NO_ACM_MP3);
+    Converter graphOnly(file, SOUNDCONVERT_NO_WAVE | SOUNDCONVERT_NO_OGG | SOUNDCONVERT_NO_OPUS | SOUNDCONVERT_NO_ACM |
+                                  SOUNDCONVERT_NO_ACM_MP3);
     EXPECT_EQ(graphOnly.result, -1);
     // Under the plain PCM tag the WAVE method takes deep samples (for soft sounds); the
     // MP3 path never does.
@@ -244,11 +246,11 @@ TEST_F(RealFilesTest, DataThatOnlyLooksLikeMpegAudioIsRefused) {
 }
 
 // Half a second of MPEG-1 stereo at 44.1 kHz and of MPEG-2 mono at 22.05 kHz.
-#define NEED_TONE_MP3()                                                                            \
-  HALVORINE_NEED_FILE("lame", "tone.mp3",                                                          \
+#define NEED_TONE_MP3()                                                                              \
+  HALVORINE_NEED_FILE("lame", "tone.mp3",                                                            \
                       "sox -n -r 44100 -c 2 -b 16 tonem.wav synth 0.5 sine 440 sine 550 vol 0.6 && " \
-                      "lame --quiet -t -b 128 tonem.wav tone.mp3 && "                              \
-                      "sox -n -r 22050 -c 1 -b 16 tonem22.wav synth 0.5 sine 440 vol 0.6 && "     \
+                      "lame --quiet -t -b 128 tonem.wav tone.mp3 && "                                \
+                      "sox -n -r 22050 -c 1 -b 16 tonem22.wav synth 0.5 sine 440 vol 0.6 && "        \
                       "lame --quiet -t -b 64 tonem22.wav tone22.mp3")
 
 // The first frame of an MP3.
@@ -375,6 +377,102 @@ TEST_F(RealFilesTest, MpegFramesAreFoundPastTagsPaddingAndText) {
   }
 }
 
+// MPEG audio as the encoders write it, of every version, layer, rate and bit-rate mode,
+// with the tags they add (ID3v2 with padding or a cover picture, ID3v1, Xing and Info
+// frames), in WAVE, and with bytes before and between frames: each loads, holds the
+// samples of all its frames and decodes to them; cut inside a frame, it plays from the
+// first whole one.
+TEST_F(RealFilesTest, MpegFilesOfEveryKindTheEncodersWriteLoad) {
+  if (!haveTool("ffmpeg")) GTEST_SKIP() << "ffmpeg is not installed";
+  HALVORINE_NEED_FILE(
+      "lame", "k_cover.mp3",
+      "sox -n -r 44100 -c 2 -b 16 src.wav synth 0.4 sine 440 sine 660 vol 0.6 && "
+      "lame --quiet -b 128 src.wav k_cbr.mp3 && lame --quiet -V 2 src.wav k_vbr.mp3 && "
+      "lame --quiet --abr 80 -m m src.wav k_abr.mp3 && lame --quiet -b 320 --resample 48 src.wav k_48.mp3 && "
+      "lame --quiet -b 96 --resample 32 src.wav k_32.mp3 && lame --quiet -b 64 --resample 22.05 src.wav k_22.mp3 && "
+      "lame --quiet -b 32 -m m --resample 16 src.wav k_16.mp3 && "
+      "lame --quiet -b 32 --resample 11.025 src.wav k_11.mp3 && "
+      "lame --quiet -b 16 -m m --resample 8 src.wav k_8.mp3 && "
+      "lame --quiet --add-id3v2 --tt Title --ta Artist --tc Note src.wav k_tags.mp3 && "
+      "lame --quiet --id3v2-only --pad-id3v2-size 3000 --tt Title src.wav k_pad.mp3 && "
+      "lame --quiet --id3v1-only --tt Title src.wav k_v1.mp3 && "
+      "sox -R -n -r 44100 -c 2 -b 16 noise.wav synth 0.5 pinknoise vol 0.6 && "
+      "lame --quiet -b 128 noise.wav k_noise.mp3 && "
+      "ffmpeg -v error -y -i src.wav -c:a libmp3lame -b:a 128k k_ff.mp3 -c:a libshine -b:a 128k k_shine.mp3 "
+      "-c:a mp2 -b:a 192k k.mp2 -ar 48000 -c:a libtwolame -b:a 192k -f mp2 k_two.mp2 "
+      "-ar 24000 -ac 1 -c:a mp2 -b:a 64k k_24.mp2 -c:a mp2 -b:a 192k k_mp2.wav "
+      "-c:a libmp3lame -b:a 128k k_mp3.wav -c:a libshine -b:a 128k k_shine.wav && "
+      "ffmpeg -v error -y -i src.wav -f lavfi -i color=red:s=32x32:d=0.1 -map 0:a -map 1:v -frames:v 1 "
+      "-c:a libmp3lame -c:v mjpeg -id3v2_version 3 -disposition:v attached_pic k_cover.mp3");
+  struct Kind {
+    const char* file;
+    int channels;
+    long rate;
+  } kinds[] = {
+      {"k_cbr.mp3", 2, 44100},   {"k_vbr.mp3", 2, 44100},   {"k_abr.mp3", 1, 44100},   {"k_48.mp3", 2, 48000},
+      {"k_32.mp3", 2, 32000},    {"k_22.mp3", 2, 22050},    {"k_16.mp3", 1, 16000},    {"k_11.mp3", 2, 11025},
+      {"k_8.mp3", 1, 8000},      {"k_tags.mp3", 2, 44100},  {"k_pad.mp3", 2, 44100},   {"k_v1.mp3", 2, 44100},
+      {"k_ff.mp3", 2, 44100},    {"k_cover.mp3", 2, 44100}, {"k_shine.mp3", 2, 44100}, {"k.mp2", 2, 44100},
+      {"k_two.mp2", 2, 48000},   {"k_24.mp2", 1, 24000},    {"k_mp2.wav", 2, 44100},   {"k_mp3.wav", 2, 44100},
+      {"k_shine.wav", 2, 44100},
+  };
+  for (const Kind& k : kinds) {
+    SCOPED_TRACE(k.file);
+    const std::vector<std::uint8_t> file = readBytes(k.file);
+    const bool wave = std::string(k.file).find(".wav") != std::string::npos;
+    // The library's decode of the frames alone: of the data chunk of a WAVE file.
+    std::vector<std::uint8_t> frames = file;
+    if (wave) {
+      const std::size_t data = chunkBody(file, "data");
+      ASSERT_NE(data, 0u);
+      frames.assign(file.begin() + static_cast<std::ptrdiff_t>(data), file.end());
+    }
+    const std::vector<std::int16_t> reference = mpg123Reference(frames, k.rate, k.channels);
+    ASSERT_GT(reference.size(), static_cast<std::size_t>(k.rate * k.channels / 4));
+    std::vector<std::pair<std::string, std::vector<std::uint8_t>>> files = {{"as written", file}};
+    if (!wave) {
+      const std::vector<std::uint8_t> text(300, 't');
+      files.push_back({"after 100 zero bytes", joined({std::vector<std::uint8_t>(100, 0), file})});
+      files.push_back({"twice, with text between", joined({file, text, file})});
+    }
+    for (const auto& [how, bytes] : files) {
+      SCOPED_TRACE(how);
+      const std::size_t copies = how.rfind("twice", 0) == 0 ? 2 : 1;
+      Converter c(bytes);
+      ASSERT_EQ(c.result, 0);
+      const std::vector<std::int16_t> got = c.all();
+      EXPECT_EQ(got.size(), reference.size() * copies);
+      EXPECT_TRUE(std::equal(reference.begin(), reference.end(), got.begin(),
+                             got.begin() + static_cast<std::ptrdiff_t>(std::min(got.size(), reference.size()))));
+      const int h = load(bytes);
+      ASSERT_NE(h, -1);
+      EXPECT_EQ(GetSoundMemTotalSample(h), static_cast<int>(reference.size() * copies) / k.channels);
+      DeleteSoundMem(h);
+    }
+  }
+  // Cut inside one of its first frames: the file starts with the rest of that frame,
+  // sync patterns and all (noise and shine's tones have many), and plays from the first
+  // whole frame.
+  for (const char* name : {"k_noise.mp3", "k_shine.mp3"}) {
+    SCOPED_TRACE(name);
+    const std::vector<std::uint8_t> whole = readBytes(name);
+    std::vector<std::size_t> starts;  // where each frame starts, past the ID3v2 tag ffmpeg writes
+    MPEGAudioFrameInfo info;
+    const std::size_t tag = whole[0] == 'I' ? 10 + (whole[6] << 21 | whole[7] << 14 | whole[8] << 7 | whole[9]) : 0;
+    for (std::size_t at = tag; at + 4 <= whole.size() && ParseMPEGAudioFrameHeader(&whole[at], &info) == 0;
+         at += static_cast<std::size_t>(info.FrameBytes)) {
+      starts.push_back(at);
+    }
+    ASSERT_GT(starts.size(), 15u);
+    for (std::size_t cut = 1; cut < starts[5]; cut += 7) {
+      const std::vector<std::uint8_t> rest(whole.begin() + static_cast<std::ptrdiff_t>(cut), whole.end());
+      const auto frames = std::count_if(starts.begin(), starts.end(), [&](std::size_t at) { return at >= cut; });
+      Converter c(rest, SOUNDCONVERT_NO_DSMP3);
+      EXPECT_EQ(c.result == 0 ? GetSoundConvertDestSize(&c.convert) : -1, frames * 1152 * 4) << "cut at " << cut;
+    }
+  }
+}
+
 // Flips bytes inside the Ogg page that holds the byte at share (0-1) of the file.
 std::vector<std::uint8_t> damagePage(std::vector<std::uint8_t> ogg, double share) {
   std::vector<std::size_t> pages;
@@ -388,14 +486,15 @@ std::vector<std::uint8_t> damagePage(std::vector<std::uint8_t> ogg, double share
 }
 
 TEST_F(RealFilesTest, ChainedAndDamagedVorbisPlayWhatTheyHold) {
-  HALVORINE_NEED_FILE("oggenc", "short_then_long.ogg",
-                      "sox -n -r 44100 -c 2 -b 16 first.wav synth 0.7 sine 440 vol 0.5 && "
-                      "sox -n -r 44100 -c 2 -b 16 second.wav synth 0.5 sine 660 vol 0.5 && "
-                      "oggenc -Q -s 101 -o first.ogg first.wav && oggenc -Q -s 202 -o second.ogg second.wav && "
-                      "cat first.ogg second.ogg > short_then_long.ogg && "
-                      "sox -n -r 44100 -c 2 -b 16 noise.wav synth 3 pinknoise vol 0.5 && "
-                      "oggenc -Q -o noise.ogg noise.wav && "
-                      "sox -n -r 44100 -c 2 -b 16 tone3.wav synth 3 sine 440 vol 0.5 && oggenc -Q -o tone3.ogg tone3.wav");
+  HALVORINE_NEED_FILE(
+      "oggenc", "short_then_long.ogg",
+      "sox -n -r 44100 -c 2 -b 16 first.wav synth 0.7 sine 440 vol 0.5 && "
+      "sox -n -r 44100 -c 2 -b 16 second.wav synth 0.5 sine 660 vol 0.5 && "
+      "oggenc -Q -s 101 -o first.ogg first.wav && oggenc -Q -s 202 -o second.ogg second.wav && "
+      "cat first.ogg second.ogg > short_then_long.ogg && "
+      "sox -n -r 44100 -c 2 -b 16 noise.wav synth 3 pinknoise vol 0.5 && "
+      "oggenc -Q -o noise.ogg noise.wav && "
+      "sox -n -r 44100 -c 2 -b 16 tone3.wav synth 3 sine 440 vol 0.5 && oggenc -Q -o tone3.ogg tone3.wav");
   // Each link as the library decodes it alone, one after the other. (The links are given
   // serial numbers of their own: two encodes may otherwise pick the same one, and a
   // chain of one serial is no chain.)
