@@ -32,6 +32,7 @@
 #include "media/graphics/mask.h"
 #include "media/graphics/render_settings.h"
 #include "media/graphics/screen.h"
+#include "media/graphics/shader.h"
 #include "media/graphics/soft_image.h"
 #include "media/input/input.h"
 #include "media/input/input_state.h"
@@ -527,7 +528,9 @@ TEST_F(RecreationLife, RestoreHooksRunAroundEachRecreation) {
 // Steps of a re-creation on both back ends: the library's own graphs flagged for deletion
 // (the white graph) are deleted, not brought back empty, and input is taken again when the
 // device comes back in its mode (a lost device, a full-screen switch) and not when the mode
-// changes.
+// changes. Direct3D 11 sets its default state up again, which starts the filter-shader
+// table afresh: the filter shaders it held are deleted and every slot reads -1, so the next
+// filter makes its shaders anew on the new device.
 TEST_F(RecreationLife, RecreationDeletesMarkedGraphsAndRestartsInput) {
     for (Renderer r : {kD3D9, kD3D11})
         for (int loss = 0; loss < kLosses; ++loss) {
@@ -535,11 +538,25 @@ TEST_F(RecreationLife, RecreationDeletesMarkedGraphsAndRestartsInput) {
             ASSERT_TRUE(start(r));
             const int white = GetWhiteGraph();
             ASSERT_GE(white, 0);
+            const int picture = makePicture(16, 16, false, helpers::texel);
+            ASSERT_EQ(GraphFilter(picture, kGraphFilterGauss, 8, 100), 0);
+            std::vector<int> filterShaders;
+            for (int slot = 0; slot < kGraphFilterGammaGraphSlot; ++slot)
+                if (GetShaderData(GraphFilterShaderHandleTable[slot], 0) != nullptr)
+                    filterShaders.push_back(GraphFilterShaderHandleTable[slot]);
+            ASSERT_FALSE(filterShaders.empty());
             ASSERT_EQ(TerminateInput(), 0);
             loseDevice(r, Loss(loss));
             int w = 0, h = 0;
             EXPECT_NE(GetGraphSize(white, &w, &h), 0);
             EXPECT_EQ(Input.Settings.Started, loss == kModeChange ? 0 : 1);
+            if (r == kD3D11) {
+                for (int handle : filterShaders) EXPECT_EQ(GetShaderData(handle, 0), nullptr) << handle;
+                EXPECT_EQ(std::count(std::begin(GraphFilterShaderHandleTable), std::end(GraphFilterShaderHandleTable), -1),
+                          kGraphFilterShaderSlots);
+            }
+            EXPECT_EQ(GraphFilter(picture, kGraphFilterGauss, 8, 100), 0);
+            SubHandle(picture);
             TerminateLibrary();
         }
 }
