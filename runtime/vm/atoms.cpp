@@ -207,6 +207,4 @@ void settleOrphanClasses() {
   trimCensus();
 }
 
-size_t orphanClassCount() { return gOrphanClasses.size(); }
-
 }  // namespace kv

@@ -85,7 +85,6 @@ void orphanClassSlots(int32_t classId);
 // instance of.
 void beginClassCensus();
 void settleOrphanClasses();
-size_t orphanClassCount();
 
 // By tracked class id less gClassMetBase: the census number of the last
 // collection that met an instance. The numbers come round after 255
