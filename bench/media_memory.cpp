@@ -1,13 +1,15 @@
 // Alloc-and-free pairs per second: the tracked allocator beside plain malloc, for
 // small, page-sized and large blocks, freed last-in-first-out or in random order; and
 // for each case the two timed apart in one loop, with the ratio of their times
-// (tracked/malloc; the goal for small blocks is at most 1.5).
+// (tracked/malloc; the goal for small blocks is at most 1.5), in a process of one thread
+// and again once it has started a thread.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <random>
+#include <thread>
 #include <vector>
 
 #include "media/base/memory.h"
@@ -88,6 +90,18 @@ void ratio(benchmark::State& state, size_t minSize, size_t maxSize, size_t count
   state.counters["tracked/malloc"] = plain > 0 ? tracked / plain : 0.0;
 }
 
+// The same once the process has started a thread, as a game has (its sound thread and
+// loading workers): from then on malloc takes its arena lock with atomic operations
+// instead of its single-thread path. Registered after the plain ratios, which run first.
+void ratioWithThreads(benchmark::State& state, size_t minSize, size_t maxSize, size_t count, bool randomOrder) {
+  static const bool started = [] {
+    std::thread([] {}).join();
+    return true;
+  }();
+  (void)started;
+  ratio(state, minSize, maxSize, count, randomOrder);
+}
+
 struct Case {
   const char* label;
   size_t minSize, maxSize, count;
@@ -110,6 +124,7 @@ const bool registered = [] {
   registerAll("tracked", pairs<Tracked>);
   registerAll("malloc", pairs<Plain>);
   registerAll("ratio", ratio);
+  registerAll("ratio-threaded", ratioWithThreads);
   return true;
 }();
 

@@ -101,6 +101,11 @@ void BM_FloatWaveConvert(benchmark::State& state) {
   for (std::size_t i = 0; i < f.size(); ++i) f[i] = static_cast<float>(i % 200) / 100.0f - 1.0f;
   std::vector<std::uint8_t> w = wave(3, 32, f.data(), static_cast<std::uint32_t>(f.size() * 4));
   std::vector<std::uint8_t> out(f.size() * 2);
+  // A running program always holds some blocks, which keep both heaps' pages mapped;
+  // without them each conversion's stream record and work buffer would map a fresh page
+  // and their frees would give it back, and the loop would time the mapping.
+  void* residentSmall = MemAlloc(16, "bench", __LINE__);
+  void* residentLarge = MemAlloc(0x20000, "bench", __LINE__);
   for (auto _ : state) {
     MemStream* m = MemStreamOpen(w.data(), static_cast<std::uint32_t>(w.size()));
     StreamData data{*GetMemStreamFunctions(), m};
@@ -110,6 +115,8 @@ void BM_FloatWaveConvert(benchmark::State& state) {
     CloseSoundConvert(&c);
     MemStreamClose(m);
   }
+  MemFree(residentSmall);
+  MemFree(residentLarge);
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(f.size() * 4));
 }
 BENCHMARK(BM_FloatWaveConvert);
