@@ -16,7 +16,6 @@ struct SoftGraphScene {
     ZaDod::MEMIMG screen{}, sprite{};
     SoftGraphScene(int width, int height, int size, const std::vector<uint32_t>& argb) {
         using namespace ZaDod;
-        InitMemImgBlendTables();
         CreateMemImg(&screen, width, height, -1, 0, kMemImgX8R8G8B8, 0, 0, 0, nullptr);
         FillMemImg(&screen, nullptr, 0xFF204060u);
         BaseImage base{};

@@ -66,7 +66,6 @@ struct World {
                            {5, 5, kMemImgX8R8G8B8, 0, 0xFF00FF00u, 3}, {6, 4, kMemImgR5G6B5, 0, 0x07E0, 4},
                            {8, 8, kMemImgChannel8, 0, 0, 5}};
     World() {
-        InitMemImgBlendTables();
         CreateMemImgBlendGraphTable(100, 30);
     }
 };

@@ -77,7 +77,6 @@ int InitializeGraphics() {
         return -1;
     }
     ResetDrawSettings();
-    InitMemImgBlendTables();
     InitializeFontManage();
     InitializeMaskManage();
     if (Graphics_Hardware_AfterInitialize() < 0) {

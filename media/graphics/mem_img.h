@@ -97,17 +97,16 @@ void FillMemImg(MEMIMG* img, const ImageRect* rect, uint32_t color);
 // Clips rect to bounds in place; an empty result has right == left or bottom == top.
 int ClipRect(ImageRect* rect, const ImageRect* bounds);
 
-// Blending tables, filled once by InitMemImgBlendTables.
+// Blending tables, constants of the program:
 //   signed product  [a][j] = a * (j - 255) / 255 for j 0..510; [a][511] = 0
 //   product         [a][b] = a * b / 255
 //   six-bit mix     [k][r][c] = (r * k + c * (63 - k)) / 63
-extern int32_t MemImgSignedProductTable[256][512];
-extern int32_t MemImgProductTable[256][256];
-extern uint8_t MemImgMix6Table[64][64][64];
+extern const int32_t (&MemImgSignedProductTable)[256][512];
+extern const int32_t (&MemImgProductTable)[256][256];
+extern const uint8_t (&MemImgMix6Table)[64][64][64];
 // Blend-graph table, rebuilt by CreateMemImgBlendGraphTable.
 extern uint8_t MemImgBlendGraphTable[256];
 
-void InitMemImgBlendTables();
 void CreateMemImgBlendGraphTable(int border, int range);
 
 // The software draw state read by the software drawing routines.

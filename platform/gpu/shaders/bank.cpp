@@ -5,7 +5,10 @@
 
 namespace plat::gpu {
 
-const std::vector<ShaderEntry>& shaderBank() {
+namespace {
+
+// What 2D drawing, masks, filters and blends name: made at the first lookup.
+const std::vector<ShaderEntry>& baseBank() {
   static const std::vector<ShaderEntry> bank = [] {
     std::vector<ShaderEntry> b;
     addBuiltin2D(b);
@@ -19,10 +22,38 @@ const std::vector<ShaderEntry>& shaderBank() {
   return bank;
 }
 
-const ShaderEntry* findShaderByName(std::string_view name, ShaderStage stage) {
-  for (const ShaderEntry& e : shaderBank())
+// The 3D package's thousands of entries: made at the first lookup the base does not
+// answer, so a program that draws no 3D never builds them.
+const std::vector<ShaderEntry>& packageBank() {
+  static const std::vector<ShaderEntry> bank = [] {
+    std::vector<ShaderEntry> b;
+    addPackage3D(b);
+    return b;
+  }();
+  return bank;
+}
+
+const ShaderEntry* findIn(const std::vector<ShaderEntry>& bank, std::string_view name, ShaderStage stage) {
+  for (const ShaderEntry& e : bank)
     if (e.stage == stage && e.name == name) return &e;
   return nullptr;
+}
+
+}  // namespace
+
+const std::vector<const ShaderEntry*>& shaderBank() {
+  static const std::vector<const ShaderEntry*> all = [] {
+    std::vector<const ShaderEntry*> v;
+    for (const auto* part : {&baseBank(), &packageBank()})
+      for (const ShaderEntry& e : *part) v.push_back(&e);
+    return v;
+  }();
+  return all;
+}
+
+const ShaderEntry* findShaderByName(std::string_view name, ShaderStage stage) {
+  if (const ShaderEntry* e = findIn(baseBank(), name, stage)) return e;
+  return findIn(packageBank(), name, stage);
 }
 
 namespace {

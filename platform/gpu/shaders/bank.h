@@ -185,7 +185,7 @@ struct ShaderEntry {
 };
 
 // Every registered shader, in registration order; faces look them up by name.
-const std::vector<ShaderEntry>& shaderBank();
+const std::vector<const ShaderEntry*>& shaderBank();
 const ShaderEntry* findShaderByName(std::string_view name, ShaderStage stage);
 
 // The level of detail (log2 of texels per pixel) of a texture of the given size read with
@@ -195,6 +195,7 @@ float textureLod(const PixelIn& in, int pair, float width, float height);
 // Registration of the built-in families, in package order.
 void addBuiltin2D(std::vector<ShaderEntry>& bank);
 void addBuiltin3D(std::vector<ShaderEntry>& bank);
+void addPackage3D(std::vector<ShaderEntry>& bank);
 void addBuiltinMaskCopy(std::vector<ShaderEntry>& bank);
 // The graph-filter and graph-blend shaders, packed by file name.
 void addFilterColour(std::vector<ShaderEntry>& bank);

@@ -311,8 +311,12 @@ void addBuiltin3D(std::vector<ShaderEntry>& bank) {
                         {Semantic::tangent, 0},
                         {Semantic::binormal, 0}},
                        2, 2));
-  // The 3D package's entries, registered under the names its layout gives; the
-  // function and parameters follow from each name's group.
+}
+
+// The 3D package's entries, registered under the names its layout gives; the function
+// and parameters follow from each name's group.
+void addPackage3D(std::vector<ShaderEntry>& bank) {
+  bank.reserve(bank.size() + kPackage3DEntries);
   const std::vector<Package3DEntry> layout = package3DLayout();
   std::vector<int> setOf(kPackage3DLightSets * 3);
   forEachLightSet([&](int i, int d, int s, int p) {

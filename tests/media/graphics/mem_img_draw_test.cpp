@@ -29,7 +29,6 @@ uint32_t pack(Rgb c) { return rgb(c.r, c.g, c.b); }
 }  // namespace
 
 TEST(MemImgPixel, ProductMatchesTheTable) {
-    InitMemImgBlendTables();
     for (int a = 0; a < 256; ++a)
         for (int b = 0; b < 256; ++b) ASSERT_EQ(softpix::mul255(a, b), MemImgProductTable[a][b]) << a << "*" << b;
 }
@@ -47,7 +46,6 @@ TEST(MemImgPixel, PackedBlendMatchesTheChannelRule) {
 }
 
 TEST(MemImgPixel, FastBlendSpansMatchTheGenericKernel) {
-    InitMemImgBlendTables();
     uint8_t identity[256];
     for (int i = 0; i < 256; ++i) identity[i] = static_cast<uint8_t>(i);
     std::mt19937 rng(11);

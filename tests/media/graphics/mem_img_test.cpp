@@ -183,7 +183,6 @@ TEST(MemImg, FillClipsAndCopyConverts) {
 }
 
 TEST(MemImg, BlendTables) {
-    InitMemImgBlendTables();
     EXPECT_EQ(MemImgProductTable[128][128], 64);
     EXPECT_EQ(MemImgSignedProductTable[255][0], -255);
     EXPECT_EQ(MemImgSignedProductTable[255][510], 255);

@@ -102,7 +102,6 @@ struct Picture {
 // Resets the software draw state between cases.
 struct DrawStateFixture : ::testing::Test {
     void SetUp() override {
-        ZaDod::InitMemImgBlendTables();
         reset();
     }
     void TearDown() override {

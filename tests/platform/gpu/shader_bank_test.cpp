@@ -24,7 +24,8 @@ std::vector<Vertex1> texQuad(uint32_t rgba) {
 
 TEST_F(ShaderBankTest, BuiltInFamiliesAndTokens) {
   int counts[8] = {};
-  for (const ShaderEntry& e : shaderBank()) {
+  for (const ShaderEntry* entry : shaderBank()) {
+    const ShaderEntry& e = *entry;
     const std::string& n = e.name;
     counts[0] += n.rfind("std_vs_", 0) == 0;
     counts[1] += n.rfind("untex_ps_", 0) == 0;

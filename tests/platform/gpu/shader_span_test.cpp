@@ -130,7 +130,8 @@ TEST_F(ShaderSpan, EverySpanFormGivesThePixelFunctionsBytes) {
                                {Format::B8G8R8X8, Format::R8G8B8A8}, {Format::R8G8B8A8, Format::B8G8R8A8},
                                {Format::B8G8R8X8, Format::B8G8R8A8}};
   int withSpan = 0;
-  for (const ShaderEntry& e : shaderBank()) {
+  for (const ShaderEntry* entry : shaderBank()) {
+    const ShaderEntry& e = *entry;
     if (e.stage != ShaderStage::pixel || e.span == nullptr) continue;
     ++withSpan;
     // The many channel mixes differ only in their selectors: a few of them do for all.

@@ -194,7 +194,6 @@ TEST(FontLevelRule, EdgedLevelsInTheAlphaWorkImage) {
     font.fontType = 3;
     font.memBits = 8;
     MemGlyphWriter writer;
-    InitMemImgBlendTables();
     ASSERT_TRUE(PrepareMemGlyphWriter(&writer, &font, &work, ImageRect{0, 0, 4, 4}, 0xFFFFFF, 0));
     const uint8_t cell[1] = {0xF7};
     writer.blit(writer, cell, 1, 1, 1, 2, 1, 0);
