@@ -34,13 +34,17 @@ int copySamePage(const std::uint8_t* src, std::uint8_t* dst, std::size_t size, i
 int convertDirect(const std::uint8_t* src, int sourcePage, std::uint8_t* dst, std::size_t size, int destinationPage) {
   const std::size_t terminator = CharCode_GetUnitSize(destinationPage);
   if (size < terminator) return 0;
-  const CharCodeTable& sjis = charCodeTable(charCodeTableIndex(CodePageShiftJis));
+  // The Shift-JIS table is built only for a text that needs it: between the Unicode pages
+  // (a window title, say) it would cost start-up its decoding for nothing.
+  const CharCodeTable* sjis = sourcePage == CodePageShiftJis || destinationPage == CodePageShiftJis
+                                  ? &charCodeTable(charCodeTableIndex(CodePageShiftJis))
+                                  : nullptr;
   std::size_t written = 0;
   for (int bytes;; src += bytes) {
     std::uint32_t code = GetCharCodeBase(src, sourcePage, &bytes);
     if (!code) break;
-    if (sourcePage == CodePageShiftJis) code = code <= 0xFFFF ? sjis.toUnicode[code] : 0;
-    if (destinationPage == CodePageShiftJis) code = code <= 0xFFFF ? sjis.fromUnicode[code] : 0;
+    if (sourcePage == CodePageShiftJis) code = code <= 0xFFFF ? sjis->toUnicode[code] : 0;
+    if (destinationPage == CodePageShiftJis) code = code <= 0xFFFF ? sjis->fromUnicode[code] : 0;
     else if (destinationPage == CodePageRawByte && code > 0xFF) code = 0;
     if (!code) continue;  // no such character in the destination page
     const std::size_t room = size - written - terminator;

@@ -130,6 +130,9 @@ int writePiece(const char16_t* text) {
 // Converts text into the wide form and writes it.
 int writeConverted(const void* text, int codePage) {
   if (!text) return 0;
+  // A switched-off log with no one listening converts nothing (a Shift-JIS text would
+  // build the page's table).
+  if (disabled.load() && !testHook.load(std::memory_order_acquire)) return 0;
   const int unit = CharCode_GetUnitSize(codePage);
   if (unit < 0) return -1;
   std::size_t units = 0;
