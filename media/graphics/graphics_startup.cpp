@@ -77,6 +77,7 @@ int InitializeGraphics() {
         return -1;
     }
     ResetDrawSettings();
+    InitMemImgBlendTables();
     InitializeFontManage();
     InitializeMaskManage();
     if (Graphics_Hardware_AfterInitialize() < 0) {

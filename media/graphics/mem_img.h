@@ -107,6 +107,7 @@ extern const uint8_t (&MemImgMix6Table)[64][64][64];
 // Blend-graph table, rebuilt by CreateMemImgBlendGraphTable.
 extern uint8_t MemImgBlendGraphTable[256];
 
+void InitMemImgBlendTables();
 void CreateMemImgBlendGraphTable(int border, int range);
 
 // The software draw state read by the software drawing routines.

@@ -39,6 +39,10 @@ const int32_t (&MemImgProductTable)[256][256] = kFixedTables.product;
 const uint8_t (&MemImgMix6Table)[64][64][64] = kFixedTables.mix6;
 uint8_t MemImgBlendGraphTable[256];
 
+// Graphics start-up's step for the blending tables: they are made when the program is
+// compiled, so there is nothing left to build here.
+void InitMemImgBlendTables() {}
+
 void CreateMemImgBlendGraphTable(int border, int range) {
     const int d = range + 1;
     const int s = 65536 / d;
