@@ -420,6 +420,16 @@ def run_once(program, spec, work):
     return [f for f in failures if f], output
 
 
+def prepare_game(program, case, work):
+    """Copies the case's game (the shared game folder it names, then its own files) into
+    work and makes its fixtures; answers a failure line or None."""
+    game = optional_lines(case, "game")
+    if game:
+        copy_game_files(os.path.join(case, game[0]), work)
+    copy_game_files(case, work)
+    return make_fixtures(case, work, program)
+
+
 def compare_run(program, spec, work, words):
     """Runs the case again in a sibling folder with HALVORINE_MISSING=words[1] and compares
     the frames."""
@@ -428,15 +438,11 @@ def compare_run(program, spec, work, words):
     os.makedirs(other)
     # A run of a several-run case starts from the case's own files and fixtures.
     case = os.path.dirname(spec.rstrip("/")) if re.fullmatch(r"run\d+", os.path.basename(spec.rstrip("/"))) else spec
-    if case != spec:
-        copy_game_files(case, other)
-        failure = make_fixtures(case, other, program)
-        if failure:
-            return failure
-    copy_game_files(spec, other)
-    failure = make_fixtures(spec, other, program)
+    failure = prepare_game(program, case, other)
     if failure:
         return failure
+    if spec != case:
+        copy_game_files(spec, other)
     saved = dict(os.environ)
     os.environ["HALVORINE_COMPARE_RUN"] = words[1]
     try:
@@ -464,11 +470,7 @@ def main():
     program, case, work = os.path.abspath(sys.argv[1]), sys.argv[2], sys.argv[3]
     shutil.rmtree(work, ignore_errors=True)
     os.makedirs(work)
-    game = optional_lines(case, "game")
-    if game:
-        copy_game_files(os.path.join(case, game[0]), work)
-    copy_game_files(case, work)
-    failure = make_fixtures(case, work, program)
+    failure = prepare_game(program, case, work)
     if failure:
         print(failure)
         return 1
