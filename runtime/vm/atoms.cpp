@@ -2,6 +2,7 @@
 #include "runtime/vm/atoms.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -14,6 +15,16 @@
 namespace kv {
 namespace {
 
+CensusSlot gNoCensus[1] = {{0, 0}};
+std::vector<CensusSlot> gCensusTable;
+
+}  // namespace
+
+CensusSlot* gCensusSlots = gNoCensus;
+uint32_t gCensusMask = 0;
+
+namespace {
+
 std::unique_ptr<AtomTable> gAtoms;
 std::unique_ptr<ProgramNameTable> gProgramNames;
 std::unordered_map<uint64_t, int32_t> gSlotMap;
@@ -22,6 +33,39 @@ std::unordered_map<int32_t, std::vector<int32_t>> gTrackedClassAtoms;
 // Tracked classes whose constructor died but whose instances the last
 // collection met.
 std::vector<int32_t> gOrphanClasses;
+
+// Lays the census out afresh in a table of the given number of slots (a
+// power of two at least twice the classes tracked, or 0 for none), keeping
+// the marks.
+void resizeCensus(size_t slots) {
+  std::vector<CensusSlot> table(slots, CensusSlot{0, 0});
+  for (uint32_t k = 0; slots && k <= gCensusMask; ++k) {
+    const CensusSlot& s = gCensusSlots[k];
+    if (s.classId == 0) continue;
+    uint32_t at = censusHome(s.classId);
+    while (table[at & (slots - 1)].classId != 0) ++at;
+    table[at & (slots - 1)] = s;
+  }
+  gCensusTable.swap(table);
+  gCensusSlots = slots ? gCensusTable.data() : gNoCensus;
+  gCensusMask = slots ? static_cast<uint32_t>(slots - 1) : 0;
+}
+
+// Empties the class's slot, moving back each later entry of its run that
+// may sit there, so that every probe still ends on the first free slot.
+void dropFromCensus(int32_t classId) {
+  CensusSlot* hole = findCensusSlot(classId);
+  if (hole->classId != classId) return;
+  uint32_t free = static_cast<uint32_t>(hole - gCensusSlots);
+  for (uint32_t k = (free + 1) & gCensusMask; gCensusSlots[k].classId != 0; k = (k + 1) & gCensusMask) {
+    const uint32_t home = censusHome(gCensusSlots[k].classId) & gCensusMask;
+    if (((k - home) & gCensusMask) >= ((k - free) & gCensusMask)) {
+      gCensusSlots[free] = gCensusSlots[k];
+      free = k;
+    }
+  }
+  gCensusSlots[free] = CensusSlot{0, 0};
+}
 
 uint64_t slotKey(int32_t classId, int32_t atom) {
   return (static_cast<uint64_t>(static_cast<uint32_t>(classId)) << 32) | static_cast<uint32_t>(atom);
@@ -39,9 +83,7 @@ int32_t enter(AtomTable& t, const char* text) {
 }  // namespace
 
 int32_t gPrototypeAtom = kAtomNotFound;
-std::vector<uint8_t> gClassMet;
-uint32_t gClassMetBase = 0;
-uint8_t gCensusEpoch = 1;
+uint32_t gCensusEpoch = 1;
 
 int32_t NameMap::find(std::string_view name) const {
   auto it = index_.find(name);
@@ -86,8 +128,7 @@ void initAtomTables() {
   gSlotMap.clear();
   gTrackedClassAtoms.clear();
   gOrphanClasses.clear();
-  gClassMet.clear();
-  gClassMetBase = 0;
+  resizeCensus(0);
   advanceMemberEpoch();
   for (int k = 0; k < 9; ++k) gSlotMap[slotKey(kItemClassId, gAtoms->itemIds[k])] = k + 1;
 }
@@ -141,14 +182,10 @@ void setSlotIndexOfAtom(int32_t classId, int32_t atom, int32_t slot) {
 }
 
 void trackClassSlots(int32_t classId) {
-  gTrackedClassAtoms.try_emplace(classId);
-  const uint32_t id = static_cast<uint32_t>(classId);
-  if (gClassMet.empty()) gClassMetBase = id;
-  if (id < gClassMetBase) {
-    gClassMet.insert(gClassMet.begin(), gClassMetBase - id, 0);
-    gClassMetBase = id;
-  }
-  if (id - gClassMetBase >= gClassMet.size()) gClassMet.resize(id - gClassMetBase + 1, 0);
+  if (!gTrackedClassAtoms.try_emplace(classId).second) return;
+  if (2 * gTrackedClassAtoms.size() > gCensusTable.size()) resizeCensus(std::max<size_t>(8, 2 * gCensusTable.size()));
+  CensusSlot* s = findCensusSlot(classId);
+  *s = CensusSlot{classId, 0};
 }
 
 void forgetClassSlots(int32_t classId) {
@@ -156,6 +193,7 @@ void forgetClassSlots(int32_t classId) {
   if (tracked == gTrackedClassAtoms.end()) return;
   for (int32_t atom : tracked->second) gSlotMap.erase(slotKey(classId, atom));
   gTrackedClassAtoms.erase(tracked);
+  dropFromCensus(classId);
   // Class numbers are not used again, but the slot cache may still hold the
   // class's answers.
   advanceMemberEpoch();
@@ -164,27 +202,24 @@ void forgetClassSlots(int32_t classId) {
 namespace {
 
 bool metInCensus(int32_t classId) {
-  const uint32_t k = static_cast<uint32_t>(classId) - gClassMetBase;
-  return k < gClassMet.size() && gClassMet[k] == gCensusEpoch;
+  const CensusSlot* s = findCensusSlot(classId);
+  return s->classId == classId && s->met == gCensusEpoch;
 }
 
-// The census marks of classes below the oldest one still tracked go, so
-// that they cost nothing lasting either.
+// The table shrinks with the classes tracked, so that classes made and
+// forgotten cost nothing lasting either.
 void trimCensus() {
-  if (gTrackedClassAtoms.empty()) {
-    gClassMet.clear();
-    gClassMet.shrink_to_fit();
-    return;
+  const size_t tracked = gTrackedClassAtoms.size();
+  if (tracked == 0) {
+    resizeCensus(0);
+  } else if (gCensusTable.size() > 8 && 8 * tracked < gCensusTable.size()) {
+    resizeCensus(std::max<size_t>(8, std::bit_ceil(2 * tracked)));
   }
-  if (gClassMet.size() < 2 * gTrackedClassAtoms.size() + 4096) return;
-  uint32_t oldest = UINT32_MAX;
-  for (const auto& entry : gTrackedClassAtoms) oldest = std::min(oldest, static_cast<uint32_t>(entry.first));
-  gClassMet.erase(gClassMet.begin(), gClassMet.begin() + (oldest - gClassMetBase));
-  gClassMet.shrink_to_fit();
-  gClassMetBase = oldest;
 }
 
 }  // namespace
+
+size_t classCensusBytes() { return gCensusTable.capacity() * sizeof(CensusSlot); }
 
 void beginClassCensus() {
   if (++gCensusEpoch == 0) gCensusEpoch = 1;

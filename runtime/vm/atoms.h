@@ -2,6 +2,7 @@
 // member access works on (class id, atom) pairs through the global slot map.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <string>
@@ -86,15 +87,30 @@ void orphanClassSlots(int32_t classId);
 void beginClassCensus();
 void settleOrphanClasses();
 
-// By tracked class id less gClassMetBase: the census number of the last
-// collection that met an instance. The numbers come round after 255
-// collections, which can only keep a class one collection too long.
-extern std::vector<uint8_t> gClassMet;
-extern uint32_t gClassMetBase;
-extern uint8_t gCensusEpoch;
-inline void noteInstanceOf(int32_t classId) {
-  const uint32_t k = static_cast<uint32_t>(classId) - gClassMetBase;
-  if (k < gClassMet.size()) gClassMet[k] = gCensusEpoch;
+// The census marks, keyed by tracked class: an open-addressing table with
+// linear probing, at most half full, so that it costs in proportion to the
+// classes tracked however many class ids were handed out, and noting an
+// object costs a probe or two. A free slot has class id 0, which no tracked
+// class has; with no class tracked the table is one free slot.
+struct CensusSlot {
+  int32_t classId;
+  uint32_t met;  // the census number of the last collection that met an instance
+};
+extern CensusSlot* gCensusSlots;
+extern uint32_t gCensusMask;
+extern uint32_t gCensusEpoch;
+// Consecutive ids (the usual case) fall on distinct slots.
+inline uint32_t censusHome(int32_t classId) { return static_cast<uint32_t>(classId) * 0x9E3779B9u; }
+inline CensusSlot* findCensusSlot(int32_t classId) {
+  for (uint32_t k = censusHome(classId);; ++k) {
+    CensusSlot* s = &gCensusSlots[k & gCensusMask];
+    if (s->classId == classId || s->classId == 0) return s;
+  }
 }
+// A class not tracked marks the free slot its probe ends on, which counts for
+// nothing: a slot's mark is set afresh when a class takes it.
+inline void noteInstanceOf(int32_t classId) { findCensusSlot(classId)->met = gCensusEpoch; }
+// Bytes the census holds (its table), for tests.
+size_t classCensusBytes();
 
 }  // namespace kv

@@ -2,9 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <vector>
 
 #include "runtime/vm/atoms.h"
 #include "runtime/vm/errors.h"
+#include "runtime/vm/heap.h"
 
 using namespace kv;
 
@@ -117,6 +119,52 @@ TEST_F(Atoms, SlotMap) {
   setSlotIndex(-2, "width", 5);
   EXPECT_EQ(slotIndexOf(-2, lookupAtom("width")), 5);
   EXPECT_EQ(slotIndexOf(7, lookupAtom("width")), 3);
+}
+
+// A class made early that lives on beside one made thirty million function
+// objects later: the census holds two classes, not the ids between.
+TEST_F(Atoms, ClassCensusCostsByTheClassesTracked) {
+  trackClassSlots(2000);
+  trackClassSlots(2000 + 30000000);
+  EXPECT_LE(classCensusBytes(), 256u);
+}
+
+// Orphaned classes keep their slots while a collection meets an instance and
+// lose them at the first that meets none. Consecutive and widely spread ids,
+// so that probes run into each other and entries move back as others go.
+TEST_F(Atoms, OrphanedClassesLastWhileACensusMeetsThem) {
+  std::vector<int32_t> ids;
+  for (int32_t k = 0; k < 300; ++k) ids.push_back(1024 + k);
+  for (int32_t k = 0; k < 300; ++k) ids.push_back(5000000 + k * 4096);
+  const int32_t hp = internAtom("hp");
+  for (int32_t id : ids) {
+    trackClassSlots(id);
+    setSlotIndexOfAtom(id, hp, 1);
+  }
+  auto collect = [&](size_t every) {  // 0: meets none
+    gHeap.collecting = true;
+    beginClassCensus();
+    for (size_t k = 0; every && k < ids.size(); k += every) noteInstanceOf(ids[k]);
+    noteInstanceOf(1);  // classes not tracked count for nothing
+    noteInstanceOf(0);
+    gHeap.collecting = false;
+    settleOrphanClasses();
+  };
+  // Every constructor dies in a collection that meets every third class.
+  gHeap.collecting = true;
+  beginClassCensus();
+  for (size_t k = 0; k < ids.size(); k += 3) noteInstanceOf(ids[k]);
+  for (int32_t id : ids) orphanClassSlots(id);
+  gHeap.collecting = false;
+  settleOrphanClasses();
+  for (size_t k = 0; k < ids.size(); ++k) ASSERT_EQ(slotIndexOf(ids[k], hp), k % 3 == 0 ? 1 : -1) << ids[k];
+  collect(6);
+  for (size_t k = 0; k < ids.size(); ++k) ASSERT_EQ(slotIndexOf(ids[k], hp), k % 6 == 0 ? 1 : -1) << ids[k];
+  collect(12);
+  for (size_t k = 0; k < ids.size(); ++k) ASSERT_EQ(slotIndexOf(ids[k], hp), k % 12 == 0 ? 1 : -1) << ids[k];
+  collect(0);
+  for (int32_t id : ids) ASSERT_EQ(slotIndexOf(id, hp), -1) << id;
+  EXPECT_EQ(classCensusBytes(), 0u);
 }
 
 }  // namespace
