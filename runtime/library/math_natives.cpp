@@ -10,20 +10,16 @@
 namespace kv {
 namespace {
 
-// An argument as the members read it: integers and doubles as they are, and
-// NaN, which makes the result NaN as in arithmetic. Anything else is a
-// mistake in the script (a text or an object, whose payload is an address):
-// warning 4, and the value read as arithmetic reads it, a boolean 0 or 1 and
-// everything else 0.
+// An argument as the members read it: integers, doubles and the NaN value as
+// they are. Anything else is a mistake in the script (a text or an object,
+// whose payload is an address): warning 4, and the value read as arithmetic
+// reads it, a boolean 0 or 1 and everything else 0.
 Value mathArg(KVContext* ctx, int32_t i) {
   const Value* v = ctx->arg(i);
   if (v->tag & (kInt | kFloat | kNaN)) return *v;
   raiseRuntimeWarning(kWarnWrongArgument);
   return Value::makeInt(intOf(*v));
 }
-
-// The reading compared by max and min: NaN compares false with everything.
-double comparedAs(const Value& v) { return v.tag == kNaN ? std::nan("") : doubleOf(v); }
 
 // Doubles stay doubles; integer arguments give integer results where the
 // operation allows it.
@@ -40,13 +36,14 @@ void mathAbs(KVContext* ctx) {
   }
 }
 
-// The larger (or smaller) cell, its type kept; on a tie the second. NaN in
-// either place gives NaN, whatever the order, as it does in arithmetic.
+// The larger (or smaller) cell, its type kept; on a tie the second. The
+// cells compare as doubles, the NaN value as its zero payload, so a double
+// holding NaN, which compares false either way, gives the second cell
+// whichever of them it is.
 template <bool larger>
 void mathPick(KVContext* ctx) {
-  double a = comparedAs(mathArg(ctx, 0)), b = comparedAs(mathArg(ctx, 1));
-  if (std::isnan(a) || std::isnan(b)) ctx->pushNaN();
-  else ctx->pushValue((larger ? a > b : b > a) ? *ctx->arg(0) : *ctx->arg(1));
+  double a = doubleOf(mathArg(ctx, 0)), b = doubleOf(mathArg(ctx, 1));
+  ctx->pushValue((larger ? a > b : b > a) ? *ctx->arg(0) : *ctx->arg(1));
 }
 
 void mathRandom(KVContext* ctx) {
@@ -60,11 +57,12 @@ void mathRandomInt(KVContext* ctx) {
   ctx->pushInt(g ? g->randomInt(low, high) : (low < 0 || high < 0 ? 0 : low));
 }
 
+// Always an integer: the NaN value gives its zero payload, and a double
+// holding NaN gives 0 as well.
 template <double (*round)(double)>
 void roundedInt(KVContext* ctx) {
   Value v = mathArg(ctx, 0);
-  if (v.tag == kNaN) ctx->pushNaN();
-  else ctx->pushInt(v.tag == kFloat ? saturatingInt(round(v.d)) : v.i);
+  ctx->pushInt(v.tag == kFloat ? saturatingInt(round(v.d)) : intOf(v));
 }
 
 template <double (*fn)(double)>
@@ -74,10 +72,12 @@ void mathDouble(KVContext* ctx) {
   else ctx->pushDouble(fn(doubleOf(v)));
 }
 
-// Outside [-1, 1] the result is the NaN value, not a NaN double.
+// Outside [-1, 1], and for the NaN value, the result is the NaN value, not a
+// NaN double.
 template <double (*fn)(double)>
 void mathInverse(KVContext* ctx) {
-  double x = comparedAs(mathArg(ctx, 0));
+  Value v = mathArg(ctx, 0);
+  double x = v.tag == kNaN ? std::nan("") : doubleOf(v);
   if (x >= -1.0 && x <= 1.0) ctx->pushDouble(fn(x));
   else ctx->pushNaN();
 }
