@@ -7,7 +7,6 @@
 // processor time of its fastest and middle run is printed with the
 // collections it made.
 #include <sys/stat.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,16 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/compiler/compile_driver.h"
-#include "runtime/compiler/compile_scope.h"
-#include "runtime/library/library_hooks.h"
-#include "runtime/vm/activation.h"
-#include "runtime/vm/bootstrap.h"
-#include "runtime/vm/context.h"
-#include "runtime/vm/errors.h"
-#include "runtime/vm/heap.h"
-#include "runtime/vm/runtime_log.h"
-#include "runtime/vm/scheduler.h"
+#include "bench/script_game_start.h"
 
 namespace {
 
@@ -53,45 +43,23 @@ struct Rule {
   uint32_t minors = 0, fulls = 0;
 };
 
-double processorSeconds() {
-  timespec t;
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
-
 // Compiles and runs the game under the rule; false when it did not run.
 bool runOnce(const std::string& path, Rule& rule) {
-  kv::initGcHeap();
-  kv::installRuntimeLibrary();
-  kv::bootstrapObjectSystem();
-  kv::initRuntimeConstants();
-  kv::setWarningLimit(0, -1);  // evacuation warnings would only measure the console
-  try {
-    kv::resetCompilerState();
-    kv::compileSourceFile(path.c_str(), true);
-  } catch (const kv::CompileError& e) {
-    std::fprintf(stderr, "compile error %d\n", e.code);
-    return false;
-  }
-  const kv::CompileResults& r = kv::compileResults();
-  if (!r.program) return false;
-  kv::KVContext* ctx = kv::createMainContext();
-  kv::setupMainProgram(ctx, &r.program->body, r.builtinCount, r.globalCount);
-  kv::Scheduler::addThread(ctx);
+  kv::KVContext* ctx = benchgame::startGame(path);
+  if (!ctx) return false;
   kv::gHeap.fullBeforeMinor = rule.rule;
   bool ran = true;
-  const double start = processorSeconds();
+  const double start = benchgame::processorSeconds();
   try {
     for (int tick = 0; tick < 12; ++tick) kv::Scheduler::tick();
   } catch (const kv::RuntimeError& e) {
     std::fprintf(stderr, "runtime error %d under %s\n", e.code, rule.name);
     ran = false;
   }
-  rule.seconds.push_back(processorSeconds() - start);
+  rule.seconds.push_back(benchgame::processorSeconds() - start);
   rule.minors = kv::gHeap.minorCount;
   rule.fulls = kv::gHeap.fullCount;
-  kv::Scheduler::reset();
-  kv::destroyContext(ctx);
+  benchgame::endGame(ctx);
   return ran;
 }
 

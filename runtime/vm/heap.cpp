@@ -80,13 +80,17 @@ void noteEvacuation() {
 
 // Where a young block's copy goes: the other survivor half below the
 // promotion age (its age raised by one), else, or when that half is full,
-// the old space. A nursery block is refused old room that the survivor
-// half's blocks not yet moved may need, so that they always find a place:
-// null then, and the block stays. One of those blocks that finds no fitting
-// run in the old space takes what the other survivor half has left.
+// the old space. A nursery block is refused room that the survivor half's
+// blocks not yet moved may still need, in the other half and the old space
+// together, so that they always find a place: null then, and the block
+// stays. Those blocks fit in the other half alone when nothing else takes
+// it, so no full collection has to come first. One of them that finds no
+// fitting run in the old space takes what the other half has left.
 char* placeYoungCopy(char* block, BlockHeader* h, size_t size) {
   const bool nursery = block < gHeap.nurseryEnd;
   if (!nursery) gFromLeft -= std::min<size_t>(gFromLeft, heapAt(h->end) - reinterpret_cast<char*>(h));
+  if (nursery && static_cast<size_t>(gHeap.toLimit - gHeap.toCursor) + oldSpaceFree() < sizeof(BlockHeader) + size + gFromLeft)
+    return nullptr;
   if (h->age < kPromotionAge) {
     if (char* p = bump(gHeap.toCursor, gHeap.toLimit, size)) {
       headerOf(p)->age = static_cast<uint16_t>(h->age + 1);
@@ -94,7 +98,6 @@ char* placeYoungCopy(char* block, BlockHeader* h, size_t size) {
     }
     noteEvacuation();
   }
-  if (nursery && oldSpaceFree() < sizeof(BlockHeader) + size + gFromLeft) return nullptr;
   if (void* p = gcTryAllocOld(size)) return static_cast<char*>(p);
   if (nursery) return nullptr;
   if (char* p = bump(gHeap.toCursor, gHeap.toLimit, size)) {
@@ -173,6 +176,9 @@ void collectYoung() {
       break;
     case FullBeforeMinor::WhenYoungExceedsFreeAfterGrowth:
       if (!gHeap.fullDone && gHeap.promotedSinceFull > 0 && oldSpaceFree() < young) fullCollect();
+      break;
+    case FullBeforeMinor::WhenSurvivorsExceedFree:
+      if (oldSpaceFree() < static_cast<size_t>(gHeap.fromCursor - gHeap.fromStart)) fullCollect();
       break;
   }
   minorCollect();
@@ -497,9 +503,7 @@ bool minorCollectOnce() {
 }  // namespace
 
 void minorCollect() {
-  // The survivor half's blocks always find a place; only when the old space
-  // could not take them all does a full collection come first.
-  if (oldSpaceFree() < static_cast<size_t>(gHeap.fromCursor - gHeap.fromStart)) fullCollect();
+  // The survivor half's blocks always find a place (see placeYoungCopy).
   if (minorCollectOnce()) return;
   // Promotion did not fit: the old space's dead blocks go and the blocks
   // left behind move now. Only when the live data does not fit even so is

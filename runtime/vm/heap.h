@@ -53,11 +53,17 @@ constexpr size_t nurseryNeed(size_t payload) { return sizeof(BlockHeader) + payl
 constexpr size_t roundUp8(size_t n) { return (n + 7) & ~size_t{7}; }
 
 // When a full collection runs before a minor one. The heap runs one only
-// when the minor collection cannot place what survives; the two rules it
-// kept before (the old space's free bytes against every young byte, and the
-// same only when the old space has taken blocks since the last full
-// collection) stay for the benchmark that sets the rules side by side.
-enum class FullBeforeMinor : uint8_t { WhenPromotionFails, WhenYoungExceedsFree, WhenYoungExceedsFreeAfterGrowth };
+// when the minor collection cannot place what survives; the rules it kept
+// before (the old space's free bytes against every young byte, the same
+// only when the old space has taken blocks since the last full collection,
+// and the old space's free bytes against the survivor half in use) stay for
+// the benchmarks that set the rules side by side.
+enum class FullBeforeMinor : uint8_t {
+  WhenPromotionFails,
+  WhenYoungExceedsFree,
+  WhenYoungExceedsFreeAfterGrowth,
+  WhenSurvivorsExceedFree,
+};
 
 struct GcHeap {
   char* base = nullptr;

@@ -231,6 +231,75 @@ TEST_F(Heap, YoungGarbageBeyondTheOldSpacesRoomBringsNoFullCollection) {
   expectSound();
 }
 
+// Blocks of 8,000 bytes, each filled with its own letter, rooted in turn.
+void addLettered(Roots& roots, int count, char first) {
+  for (int i = 0; i < count; ++i) {
+    char* b = static_cast<char*>(gcAllocYoung(8000));
+    std::memset(b, first + i % 26, 8000);
+    roots.blocks.push_back(b);
+  }
+}
+
+bool letteredIntact(const Roots& roots, size_t from, int count, char first) {
+  for (int i = 0; i < count; ++i) {
+    const char* b = static_cast<const char*>(roots.blocks[from + i]);
+    if (b[0] != first + i % 26 || b[7999] != first + i % 26) return false;
+  }
+  return true;
+}
+
+// 600 KB of live blocks in the survivor half (rooted first), then an old
+// space filled to its last bytes with blocks live or dead.
+void fillOldSpaceBehindSurvivors(Roots& roots, bool live) {
+  setGcStress(false);
+  addLettered(roots, 75, 'a');
+  minorCollect();
+  ASSERT_GT(gHeap.fromCursor - gHeap.fromStart, 600000);
+  for (size_t size : {size_t{1} << 20, size_t{1} << 12, size_t{64}})
+    while (void* p = gcTryAllocOld(size))
+      if (live) roots.blocks.push_back(p);
+  ASSERT_LT(oldSpaceFree(), 2 * (sizeof(BlockHeader) + 64));
+}
+
+TEST_F(Heap, SurvivorsTheFullOldSpaceCannotTakeCostNoFullCollections) {
+  // A full collection could free nothing here; the survivors go on between
+  // the halves, past their promotion age too, while garbage comes and goes.
+  fillOldSpaceBehindSurvivors(roots, true);
+  const uint32_t fulls = gHeap.fullCount;
+  for (int round = 0; round < 40; ++round) {
+    for (int i = 0; i < 500; ++i) gcAllocYoung(2048);
+    minorCollect();
+  }
+  EXPECT_EQ(gHeap.fullCount, fulls);
+  EXPECT_TRUE(letteredIntact(roots, 0, 75, 'a'));
+  EXPECT_TRUE(isYoung(roots.blocks[0]));
+  expectSound();
+}
+
+TEST_F(Heap, YoungBlocksBeyondTheHalfAndAFullOldSpaceBringAFullCollectionOrError8) {
+  // The survivor half's blocks and as many from the nursery: together more
+  // than the other half takes. With the old space's blocks dead, a full
+  // collection makes room and every block is placed; with them live, the
+  // memory is exhausted, and the heap stays sound with every block intact.
+  for (bool live : {false, true}) {
+    SCOPED_TRACE(live ? "old blocks live" : "old blocks dead");
+    kvtest::startOver(roots);
+    fillOldSpaceBehindSurvivors(roots, live);
+    const size_t nursery = roots.blocks.size();
+    addLettered(roots, 75, 'A');
+    const uint32_t fulls = gHeap.fullCount;
+    ::testing::internal::CaptureStdout();
+    const int32_t code = errorCodeOf([] { minorCollect(); });
+    ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(code, live ? 8 : -1);
+    EXPECT_GT(gHeap.fullCount, fulls);
+    EXPECT_FALSE(gHeap.collecting);
+    EXPECT_TRUE(letteredIntact(roots, 0, 75, 'a'));
+    EXPECT_TRUE(letteredIntact(roots, nursery, 75, 'A'));
+    expectSound();
+  }
+}
+
 TEST_F(Heap, AppendText) {
   std::string big(8000, 'a'), tail(500, 'b');
   char* left = stringToHeapText(big.c_str());
