@@ -178,7 +178,8 @@ MpegAudio mpegFindAudio(const std::uint8_t* data, std::size_t size, std::uint64_
   const std::uint64_t searched = std::min<std::uint64_t>(size, audio.end);
   bool inexact = false;
   std::uint64_t at = mpegNextSync(data, searched, from, &inexact);
-  if (at < searched && mpegFrameConfirmed(data, size, at, audio.end) && (!inexact || sideInfoPlausible(data, size, at))) {
+  if (at < searched && mpegFrameConfirmed(data, size, at, audio.end) &&
+      (!inexact || sideInfoPlausible(data, size, at))) {
     audio.first = static_cast<std::int64_t>(at);
     return audio;
   }
