@@ -179,7 +179,8 @@ std::int32_t countDecoded(SoundConvert* c, PlatformState* s) {
   for (std::uint32_t offset = 0;;) {
     const std::uint32_t src = std::min(sourceBytes(s), s->DataSize - offset);
     std::uint32_t used = 0, made = 0;
-    if (convertBlock(s->Acm, s->LoopAhead, s->Data + offset, src, s->Work, c->DestDataSize, &used, &made) < 0) return -1;
+    if (convertBlock(s->Acm, s->LoopAhead, s->Data + offset, src, s->Work, c->DestDataSize, &used, &made) < 0)
+      return -1;
     bytes += made;
     offset += used;
     if (made == 0 && (used == 0 || offset >= s->DataSize)) break;
