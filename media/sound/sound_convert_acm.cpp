@@ -108,32 +108,59 @@ bool finishOpen(SoundConvert* c, PlatformState* s, const std::uint8_t* data, std
   return s->Work != nullptr;
 }
 
+// One conversion of at most one block; -1 when the header cannot be prepared.
+int convertBlock(const CodecFunctions& acm, pc::HACMSTREAM stream, const std::uint8_t* src, std::uint32_t srcBytes, std::uint8_t* dst,
+                 std::uint32_t dstBytes, std::uint32_t* used, std::uint32_t* made) {
+  pc::ACMSTREAMHEADER h{};
+  h.cbStruct = sizeof(h);
+  h.pbSrc = const_cast<std::uint8_t*>(src);
+  h.cbSrcLength = srcBytes;
+  h.pbDst = dst;
+  h.cbDstLength = dstBytes;
+  if (acm.PrepareHeader(stream, &h, 0) != 0) return -1;
+  const bool ok = acm.Convert(stream, &h, pc::ACM_STREAMCONVERTF_BLOCKALIGN) == 0;
+  acm.UnprepareHeader(stream, &h, 0);
+  *used = ok ? h.cbSrcLengthUsed : 0;
+  *made = ok ? h.cbDstLengthUsed : 0;
+  return 0;
+}
+
+// Source bytes per conversion: whole blocks even when a block is larger than usual.
+std::uint32_t sourceBytes(const PlatformState* s) {
+  const std::uint32_t align = std::max<std::uint32_t>(1, s->SrcFormat->nBlockAlign);
+  return std::max(kBlockSource, align);
+}
+
 // The frames of MPEG audio found by a walk, one after another without the bytes that
-// lay between them, and the samples they hold.
+// lay between them, and the samples they hold; `counted` is false when frames of
+// another rate than the output's make that count the codec's to tell (its resampler
+// gives a frame a sample more or less).
 struct Frames {
   std::vector<std::uint8_t> bytes;
   std::int64_t samples = 0;
+  bool counted = true;
 };
 
 // Walks the frames of the data [first, dataEnd) from the confirmed first frame: each
-// frame follows where the one before ended while a header of the same version, layer
-// and rate is there; where none is, the bytes are read on (over ID3v2 tags, padding,
-// junk) to the next header of that kind that the one after it confirms. A frame cut
-// short by the end of the data ends the walk. False when the first frame is not one
-// this reader takes (MPEG-2.5) or the data holds more than a sound may.
-bool walkFrames(const std::uint8_t* f, std::uint64_t first, std::uint64_t dataEnd, Frames* out) {
-  MPEGAudioFrameInfo info;
-  if (ParseMPEGAudioFrameHeader(f + first, &info) != 0) return false;
-  std::uint64_t at = first;
+// frame of the kind of the one before (version, layer and rate) follows where that one
+// ended; where there is none, or a header of another kind (a file of another layer or
+// rate joined on), the header must be confirmed by the frame after it, else the bytes
+// are read on (over ID3v2 tags, padding, junk) to the next confirmed header. A frame
+// cut short by the end of the data ends the walk. False when the data holds more than a
+// sound may. `rate` is the output's.
+bool walkFrames(const std::uint8_t* f, std::uint64_t first, std::uint64_t dataEnd, int rate, Frames* out) {
+  std::uint64_t at = first, last = first;
   bool following = true;  // at is where a frame taken ended
   while (at + 4 <= dataEnd) {
-    const bool header = pc::mpegFramesAgree(f + first, f + at) && ParseMPEGAudioFrameHeader(f + at, &info) == 0 &&
-                        info.FrameBytes > 0;
-    if (header && (following || pc::mpegFrameConfirmed(f, static_cast<std::size_t>(dataEnd), at, dataEnd))) {
-      out->samples += info.SampleNum;
+    const std::int64_t length = pc::mpegFrameLength(f + at);
+    const bool sameKind = following && pc::mpegFramesAgree(f + last, f + at);
+    if (length > 0 && (sameKind || pc::mpegFrameConfirmed(f, static_cast<std::size_t>(dataEnd), at, dataEnd))) {
+      out->samples += pc::mpegFrameSamples(f + at);
       if (out->samples > 0x7FFFFFFF / 4) return false;
-      const std::uint64_t end = std::min(at + static_cast<std::uint64_t>(info.FrameBytes), dataEnd);
+      out->counted = out->counted && pc::mpegFrameRate(f + at) == rate;
+      const std::uint64_t end = std::min(at + static_cast<std::uint64_t>(length), dataEnd);
       out->bytes.insert(out->bytes.end(), f + at, f + end);
+      last = at;
       at = end;
       following = true;
       continue;
@@ -143,6 +170,23 @@ bool walkFrames(const std::uint8_t* f, std::uint64_t first, std::uint64_t dataEn
     following = false;
   }
   return out->samples > 0;
+}
+
+// The samples the codec makes of the whole data, decoded on the loop-ahead stream,
+// which is then opened anew; -1 when that fails. For data whose frames change rate.
+std::int32_t countDecoded(SoundConvert* c, PlatformState* s) {
+  std::uint64_t bytes = 0;
+  for (std::uint32_t offset = 0;;) {
+    const std::uint32_t src = std::min(sourceBytes(s), s->DataSize - offset);
+    std::uint32_t used = 0, made = 0;
+    if (convertBlock(s->Acm, s->LoopAhead, s->Data + offset, src, s->Work, c->DestDataSize, &used, &made) < 0)
+      return -1;
+    bytes += made;
+    offset += used;
+    if (made == 0 && (used == 0 || offset >= s->DataSize)) break;
+  }
+  if (!openStream(s, &c->OutFormat, &s->LoopAhead) || bytes / c->OutFormat.nBlockAlign > 0x7FFFFFFF / 4) return -1;
+  return static_cast<std::int32_t>(bytes / c->OutFormat.nBlockAlign);
 }
 
 int openAcmWave(SoundConvert* c, PlatformState* s, const std::uint8_t* f, std::uint32_t size) {
@@ -187,12 +231,15 @@ int openAcmWave(SoundConvert* c, PlatformState* s, const std::uint8_t* f, std::u
     // searched. Encoders put the samples per frame, not the bytes, into the block-size
     // field, so the length is counted from the frames themselves.
     const std::int64_t first = pc::mpegStrictStart(data, held, held);
-    if (first < 0 || !walkFrames(data, static_cast<std::uint64_t>(first), held, &frames)) return -1;
+    if (first < 0 ||
+        !walkFrames(data, static_cast<std::uint64_t>(first), held, static_cast<int>(src->nSamplesPerSec), &frames))
+      return -1;
     s->TotalSample = static_cast<std::int32_t>(frames.samples);
     data = frames.bytes.data();
     bytes = static_cast<std::uint32_t>(frames.bytes.size());
   }
   if (!finishOpen(c, s, data, bytes, 1, 1)) return -1;
+  if (!frames.counted && (s->TotalSample = countDecoded(c, s)) < 0) return -1;
   c->DataOffset = static_cast<std::int32_t>(start);
   c->DataSize = static_cast<std::int32_t>(held);
   return 0;
@@ -201,12 +248,13 @@ int openAcmWave(SoundConvert* c, PlatformState* s, const std::uint8_t* f, std::u
 int openAcmMp3(SoundConvert* c, PlatformState* s, const std::uint8_t* f, std::uint32_t size) {
   // The first frame found byte by byte past tags, padding or text, within a WAVE file's
   // data chunk for MPEG-1 audio in WAVE (mpeg_frames.h); then every frame after it.
+  // MPEG-2.5 (which the header parse refuses) is left to the filter graph.
   const pc::MpegAudio audio = pc::mpegFindAudio(f, size, size);
-  Frames frames;
-  if (audio.first < 0 || !walkFrames(f, static_cast<std::uint64_t>(audio.first), audio.end, &frames)) return -1;
-  const std::int64_t first = audio.first;
   MPEGAudioFrameInfo info;
-  ParseMPEGAudioFrameHeader(f + first, &info);
+  if (audio.first < 0 || ParseMPEGAudioFrameHeader(f + audio.first, &info) != 0) return -1;
+  const std::int64_t first = audio.first;
+  Frames frames;
+  if (!walkFrames(f, static_cast<std::uint64_t>(first), audio.end, info.SampleRate, &frames)) return -1;
   unsigned int formatMax = 0;
   if (s->Acm.Metrics(nullptr, pc::ACM_METRIC_MAX_SIZE_FORMAT, &formatMax) != 0 || formatMax == 0) formatMax = 32;
   formatMax = std::max<unsigned int>(formatMax, sizeof(pc::MPEGLAYER3WAVEFORMAT));
@@ -227,32 +275,10 @@ int openAcmMp3(SoundConvert* c, PlatformState* s, const std::uint8_t* f, std::ui
   mp3->nCodecDelay = 700;
   s->TotalSample = static_cast<std::int32_t>(frames.samples);
   if (!finishOpen(c, s, frames.bytes.data(), static_cast<std::uint32_t>(frames.bytes.size()), 4, 3)) return -1;
+  if (!frames.counted && (s->TotalSample = countDecoded(c, s)) < 0) return -1;
   c->DataOffset = static_cast<std::int32_t>(first);
   c->DataSize = static_cast<std::int32_t>(audio.end - static_cast<std::uint64_t>(first));
   return 0;
-}
-
-// One conversion of at most one block; -1 when the header cannot be prepared.
-int convertBlock(const CodecFunctions& acm, pc::HACMSTREAM stream, const std::uint8_t* src, std::uint32_t srcBytes, std::uint8_t* dst,
-                 std::uint32_t dstBytes, std::uint32_t* used, std::uint32_t* made) {
-  pc::ACMSTREAMHEADER h{};
-  h.cbStruct = sizeof(h);
-  h.pbSrc = const_cast<std::uint8_t*>(src);
-  h.cbSrcLength = srcBytes;
-  h.pbDst = dst;
-  h.cbDstLength = dstBytes;
-  if (acm.PrepareHeader(stream, &h, 0) != 0) return -1;
-  const bool ok = acm.Convert(stream, &h, pc::ACM_STREAMCONVERTF_BLOCKALIGN) == 0;
-  acm.UnprepareHeader(stream, &h, 0);
-  *used = ok ? h.cbSrcLengthUsed : 0;
-  *made = ok ? h.cbDstLengthUsed : 0;
-  return 0;
-}
-
-// Source bytes per conversion: whole blocks even when a block is larger than usual.
-std::uint32_t sourceBytes(const PlatformState* s) {
-  const std::uint32_t align = std::max<std::uint32_t>(1, s->SrcFormat->nBlockAlign);
-  return std::max(kBlockSource, align);
 }
 
 int fillAcm(SoundConvert* c, PlatformState* s) {

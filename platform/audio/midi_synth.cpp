@@ -107,52 +107,94 @@ bool readFromDisk(const char16_t* path, std::vector<std::uint8_t>* bytes) {
   return ok;
 }
 
-// The end of the last whole event in the track body [at, end), and whether that event
-// ends the track. An event the walk does not know (a system message other than an
-// exclusive one or a meta event) ends the walk too.
-std::size_t endOfLastEvent(const std::vector<std::uint8_t>& bytes, std::size_t at, std::size_t end, bool* ended) {
+// How a track's events are written out for the synthesiser's reader.
+struct TrackForm {
+  // Tempo events carry this (microseconds a quarter) instead of their own: a file timed
+  // in SMPTE frames is given ticks a quarter that make its tempo fixed. 0 keeps them.
+  std::uint32_t tempo = 0;
+};
+
+// Where a walk of a track's events stopped: past its last whole event, whether that
+// event ended the track, and whether the walk met an event it does not know (a system
+// message other than an exclusive one or a meta event, or data with no status).
+struct TrackWalk {
+  std::size_t end = 0;
+  bool ended = false;
+  bool stuck = false;
+};
+
+// Walks the events of [at, limit), appending each whole one to `out` in a form the
+// synthesiser's reader takes: every channel event with its status (running status is
+// kept across exclusive and meta events, as the walk reads it), an escape event (0xF7)
+// as a sequencer-specific meta event of the same bytes, which nothing plays, and tempo
+// events as `form` says. Stops after the end of track, before an event cut by `limit`
+// or one it does not know; `status` is the running status, kept from walk to walk.
+TrackWalk walkTrack(const std::vector<std::uint8_t>& bytes, std::size_t at, std::size_t limit, const TrackForm& form,
+                    std::vector<std::uint8_t>* out, std::uint8_t* status) {
   const auto number = [&](std::size_t* pos, std::uint32_t* value) {  // a variable-length quantity
     *value = 0;
-    for (int i = 0; i < 4 && *pos < end; ++i) {
+    for (int i = 0; i < 4 && *pos < limit; ++i) {
       const std::uint8_t b = bytes[(*pos)++];
       *value = *value << 7 | (b & 0x7F);
       if ((b & 0x80) == 0) return true;
     }
     return false;
   };
-  std::size_t last = at;
-  std::uint8_t status = 0;
-  *ended = false;
+  TrackWalk walk;
+  walk.end = at;
   for (std::size_t pos = at;;) {
+    const std::size_t start = pos;
     std::uint32_t delta = 0, length = 0;
-    if (!number(&pos, &delta) || pos >= end) return last;
+    if (!number(&pos, &delta) || pos >= limit) return walk;
+    const std::size_t deltaEnd = pos;
     const std::uint8_t first = bytes[pos];
-    bool endOfTrack = false;
+    std::uint8_t head[2] = {first, 0};
+    int headBytes = 1;
+    bool endOfTrack = false, tempo = false;
     if (first == 0xFF) {
-      if (pos + 2 > end) return last;
-      endOfTrack = bytes[pos + 1] == 0x2F;
+      if (pos + 2 > limit) return walk;
+      head[1] = bytes[pos + 1];
+      headBytes = 2;
+      endOfTrack = head[1] == 0x2F;
+      tempo = head[1] == 0x51;
       pos += 2;
-      if (!number(&pos, &length)) return last;
+      if (!number(&pos, &length)) return walk;
     } else if (first == 0xF0 || first == 0xF7) {
+      if (first == 0xF7) head[0] = 0xFF, head[1] = 0x7F, headBytes = 2;
       ++pos;
-      if (!number(&pos, &length)) return last;
+      if (!number(&pos, &length)) return walk;
     } else if (first >= 0xF0) {
-      return last;
+      walk.stuck = true;
+      return walk;
     } else {
       if (first & 0x80) {
-        status = first;
+        *status = first;
         ++pos;
-      } else if (status == 0) {
-        return last;
+      } else if (*status == 0) {
+        walk.stuck = true;
+        return walk;
       }
-      length = (status & 0xE0) == 0xC0 ? 1 : 2;  // program and channel pressure have one data byte
+      head[0] = *status;
+      length = (*status & 0xE0) == 0xC0 ? 1 : 2;  // program and channel pressure have one data byte
     }
-    if (length > end - pos) return last;
+    if (length > limit - pos) return walk;
+    out->insert(out->end(), bytes.begin() + static_cast<std::ptrdiff_t>(start),
+                bytes.begin() + static_cast<std::ptrdiff_t>(deltaEnd));
+    out->insert(out->end(), head, head + headBytes);
+    // The length as it was written (an exclusive or meta event's), then the data.
+    const std::size_t lengthStart = first >= 0xF0 ? deltaEnd + (first == 0xFF ? 2 : 1) : pos;
+    if (tempo && form.tempo != 0 && length == 3) {
+      out->insert(out->end(), {0x03, static_cast<std::uint8_t>(form.tempo >> 16),
+                               static_cast<std::uint8_t>(form.tempo >> 8), static_cast<std::uint8_t>(form.tempo)});
+    } else {
+      out->insert(out->end(), bytes.begin() + static_cast<std::ptrdiff_t>(lengthStart),
+                  bytes.begin() + static_cast<std::ptrdiff_t>(pos + length));
+    }
     pos += length;
-    last = pos;
+    walk.end = pos;
     if (endOfTrack) {
-      *ended = true;
-      return last;
+      walk.ended = true;
+      return walk;
     }
   }
 }
@@ -177,51 +219,93 @@ bool ReadMidiFile(const char16_t* path, std::vector<std::uint8_t>* bytes) {
 }
 
 bool RepairMidiFile(std::vector<std::uint8_t>* file) {
-  std::vector<std::uint8_t>& bytes = *file;
+  const std::vector<std::uint8_t>& bytes = *file;
   const auto be = [&](std::size_t at, int n) {
     std::uint32_t v = 0;
     for (int i = 0; i < n; ++i) v = v << 8 | bytes[at + i];
     return v;
   };
-  const auto put = [&](std::size_t at, std::size_t v, int n) {
-    for (int i = n - 1; i >= 0; --i, v >>= 8) bytes[at + i] = static_cast<std::uint8_t>(v);
+  const auto put = [](std::vector<std::uint8_t>* to, std::size_t v, int n) {
+    for (int i = n - 1; i >= 0; --i) to->push_back(static_cast<std::uint8_t>(v >> (8 * i)));
   };
   const auto named = [&](std::size_t at, const char* id) {
-    return std::equal(id, id + 4, bytes.begin() + static_cast<std::ptrdiff_t>(at));
+    return at + 4 <= bytes.size() && std::equal(id, id + 4, bytes.begin() + static_cast<std::ptrdiff_t>(at));
   };
   if (bytes.size() < 14 || !named(0, "MThd")) return false;
   const std::size_t header = be(4, 4);
   if (header < 6 || header > bytes.size() - 8) return false;
   // The synthesiser's reader trusts the chunk lengths and the track count (a chunk head
-  // cut short by the end of the file made it read for ever), and gives up on a track
-  // that stops before its end-of-track event. Files cut short, or whose last track's
-  // length says more than is left, are common and play elsewhere, so they are mended:
-  // a track running past the end of the file keeps its whole events and gets an end of
-  // track and the length that makes, the header counts the tracks there are, and the
-  // file ends with the last of them (a head cut short, or another chunk running past
-  // the end, is dropped).
-  const std::uint32_t counted = be(10, 2);
-  std::uint32_t tracks = 0;
-  std::size_t at = 8 + header;
-  std::size_t end = at;
-  while (tracks < counted && bytes.size() - at >= 8) {
-    const bool track = named(at, "MTrk");
-    if (be(at + 4, 4) > bytes.size() - at - 8) {
-      if (!track) break;
-      bool ended = false;
-      bytes.resize(endOfLastEvent(bytes, at + 8, bytes.size(), &ended));
-      if (!ended) bytes.insert(bytes.end(), {0x00, 0xFF, 0x2F, 0x00});
-      put(at + 4, bytes.size() - at - 8, 4);
-    }
-    at += 8 + be(at + 4, 4);
-    if (track) {
-      ++tracks;
-      end = at;
+  // cut short by the end of the file made it read for ever), gives up on a track that
+  // stops before its end-of-track event, and reads only the common form of the file:
+  // a 6-byte header, tracks only, no escape events, time in ticks a quarter. Files cut
+  // short, whose track lengths say more or less than their events take, or in the
+  // other forms are common and play elsewhere, so the file is written anew:
+  // - a track whose events run past its length (to the end of the file, or to an end of
+  //   track beyond its length) keeps its whole events and gets an end of track and the
+  //   length that makes; the file then goes on after that end of track, or ends;
+  // - chunks of other kinds are dropped, and the header counts the tracks there are;
+  // - the header is 6 bytes, and events are written as walkTrack writes them;
+  // - SMPTE time (frames a second and ticks a frame) becomes ticks a quarter at a fixed
+  //   tempo that gives the same ticks a second.
+  // A track holding an event the walk does not know is kept as it is, for the
+  // synthesiser to judge.
+  std::vector<std::uint8_t> out = {'M', 'T', 'h', 'd', 0, 0, 0, 6};
+  put(&out, be(8, 2), 2);
+  put(&out, 0, 2);  // the tracks, counted below
+  TrackForm form;
+  std::uint32_t division = be(12, 2);
+  if ((division & 0x8000) != 0) {
+    const int fps = 256 - static_cast<int>(division >> 8), ticks = static_cast<int>(division & 0xFF);
+    if ((fps == 24 || fps == 25 || fps == 29 || fps == 30) && ticks > 0) {
+      // 29 stands for 29.97 frames a second: 30 frames at 1.001 s a second.
+      const int whole = fps == 29 ? 30 : fps;
+      division = static_cast<std::uint32_t>(whole * ticks);
+      form.tempo = fps == 29 ? 1001000 : 1000000;
     }
   }
+  put(&out, division, 2);
+  const std::uint32_t counted = be(10, 2);
+  std::uint32_t tracks = 0;
+  for (std::size_t at = 8 + header; tracks < counted && bytes.size() - at >= 8;) {
+    const std::size_t stated = be(at + 4, 4);
+    const bool fits = stated <= bytes.size() - at - 8;
+    if (!named(at, "MTrk")) {
+      if (!fits) break;
+      at += 8 + stated;
+      continue;
+    }
+    const std::size_t body = at + 8, end = fits ? body + stated : bytes.size();
+    std::vector<std::uint8_t> events;
+    if (tracks == 0 && form.tempo != 0) {
+      events = {0x00, 0xFF, 0x51, 0x03};
+      put(&events, form.tempo, 3);
+    }
+    std::uint8_t status = 0;
+    TrackWalk walk = walkTrack(bytes, body, end, form, &events, &status);
+    std::size_t next = end;
+    if (walk.stuck && fits) {
+      events.assign(bytes.begin() + static_cast<std::ptrdiff_t>(body),
+                    bytes.begin() + static_cast<std::ptrdiff_t>(end));
+      walk.ended = true;
+    } else if (!walk.ended && !walk.stuck && fits && !(walk.end == end && named(end, "MTrk"))) {
+      // The events run on past the stated length: to an end of track, after which the
+      // next chunk is looked for, or to the end of the file.
+      walk = walkTrack(bytes, walk.end, bytes.size(), form, &events, &status);
+      next = walk.ended ? walk.end : bytes.size();
+    } else if (!fits) {
+      next = bytes.size();
+    }
+    if (!walk.ended) events.insert(events.end(), {0x00, 0xFF, 0x2F, 0x00});
+    out.insert(out.end(), {'M', 'T', 'r', 'k'});
+    put(&out, events.size(), 4);
+    out.insert(out.end(), events.begin(), events.end());
+    ++tracks;
+    at = next;
+  }
   if (tracks == 0) return false;
-  bytes.resize(end);
-  put(10, tracks, 2);
+  out[10] = static_cast<std::uint8_t>(tracks >> 8);
+  out[11] = static_cast<std::uint8_t>(tracks);
+  *file = std::move(out);
   return true;
 }
 
@@ -298,6 +382,8 @@ bool MidiSynth::start(std::vector<std::uint8_t> midi, std::uint64_t fromFrames, 
   paused_ = false;
   played_ = 0;
   tailFrames_ = 0;
+  releaseFrames_ = 0;
+  released_ = false;
   float discard[kQuantumFrames * kOutputChannels];
   while (played_ + kQuantumFrames <= fromFrames && renderQuantum(discard)) {
   }
@@ -343,18 +429,36 @@ bool MidiSynth::renderQuantum(float* out) {
   // piece ends as soon as its last event has played and no voice sounds (none is left,
   // or what they still make is below the 16-bit output's last bits), so that a looping
   // piece starts again where its sound ends.
-  // A note never released would sound for ever, so the tail after the last event is cut
-  // at kMaxTailFrames.
+  // A note never released would sound for ever: at kMaxTailFrames after the last event
+  // every note is released (pedals up first), and what still sounds fades out.
   // The player reads the file in the first quantum and counts no ticks before; a piece
   // whose every event is at its start has none after either.
+  auto* synth = static_cast<fluid_synth_t*>(synth_);
   const int total = f.fluid_player_get_total_ticks(player);
   const bool lastEventPlayed = (total > 0 || played_ > 0) && f.fluid_player_get_current_tick(player) >= total;
-  if (lastEventPlayed && (f.fluid_synth_get_active_voice_count(static_cast<fluid_synth_t*>(synth_)) == 0 ||
-                          tailFrames_ >= kMaxTailFrames)) {
+  if (lastEventPlayed && (f.fluid_synth_get_active_voice_count(synth) == 0 || releaseFrames_ >= kReleaseFrames)) {
     return false;
   }
-  f.fluid_synth_write_float(static_cast<fluid_synth_t*>(synth_), kQuantumFrames, out, 0, 2, out, 1, 2);
+  if (lastEventPlayed && tailFrames_ >= kMaxTailFrames && !released_) {
+    for (int channel = 0; channel < 16; ++channel) {
+      f.fluid_synth_cc(synth, channel, 64, 0);  // sustain
+      f.fluid_synth_cc(synth, channel, 66, 0);  // sostenuto
+    }
+    f.fluid_synth_all_notes_off(synth, -1);
+    released_ = true;
+  }
+  f.fluid_synth_write_float(synth, kQuantumFrames, out, 0, 2, out, 1, 2);
   written_ += kQuantumFrames;
+  if (released_) {
+    // Linear to nothing at kReleaseFrames.
+    const float step = 1.0f / static_cast<float>(kReleaseFrames);
+    for (int i = 0; i < kQuantumFrames; ++i) {
+      const float gain = std::max(0.0f, 1.0f - static_cast<float>(releaseFrames_ + i + 1) * step);
+      out[2 * i] *= gain;
+      out[2 * i + 1] *= gain;
+    }
+    releaseFrames_ += kQuantumFrames;
+  }
   if (lastEventPlayed) {
     tailFrames_ += kQuantumFrames;
     constexpr float kSilent = 16.0f / 32768.0f;

@@ -26,10 +26,12 @@ void SetMidiFileReader(MidiFileReader reader);
 bool ReadMidiFile(const char16_t* path, std::vector<std::uint8_t>* bytes);
 
 // Readies a Standard MIDI File for the synthesiser, whose reader trusts the chunk
-// lengths and the track count and plays nothing of a track without its end-of-track
-// event: a track running past the end of the file keeps its whole events and gets an
-// end of track and the length that makes, a chunk head cut short is dropped, the file
-// ends with its last track, and the header counts the tracks there are. False, with
+// lengths and the track count, plays nothing of a track without its end-of-track event
+// and takes only the file's common form: the file is written anew with a 6-byte
+// header counting the tracks there are, tracks only, each with its whole events up to
+// its end of track (a track whose events run past its length, to the end of the file
+// or to an end of track beyond it, keeps them and gets the length that makes), escape
+// events as meta events and SMPTE time as ticks a quarter at a fixed tempo. False, with
 // the bytes of no use, when the header chunk is missing, short or cut, or no track is
 // there. What the tracks hold is the synthesiser's to judge, and data it cannot read
 // plays as silence that ends at once.
@@ -82,10 +84,15 @@ class MidiSynth final : public MixClient {
   bool paused_ = false;
   bool endPending_ = false;  // the piece ended in this pass; passEnd reports it
   std::uint64_t played_ = 0;
-  // Frames rendered after the piece's last event; the piece ends when no voice sounds
-  // or, for notes that are never released, after kMaxTailFrames.
+  // Frames rendered after the piece's last event; the piece ends when no voice sounds.
+  // Notes never released are released after kMaxTailFrames, and their release fades to
+  // nothing over kReleaseFrames (the piece ends sooner when the release is silent), so
+  // that the piece ends in a bounded time without a click.
   std::uint64_t tailFrames_ = 0;
+  std::uint64_t releaseFrames_ = 0;  // frames of the fade rendered
+  bool released_ = false;
   static constexpr std::uint64_t kMaxTailFrames = 3 * kOutputRate;
+  static constexpr std::uint64_t kReleaseFrames = kOutputRate / 2;
   std::atomic<float> gain_{1.0f};
 
   // Rendered in passStart, added in render: the synthesiser never runs under the

@@ -87,31 +87,38 @@ bool mpegWaveData(const std::uint8_t* data, std::size_t size, std::uint64_t tota
   return false;
 }
 
+constexpr int kRates[4][3] = {{11025, 12000, 8000}, {0, 0, 0}, {22050, 24000, 16000}, {44100, 48000, 32000}};
+
 }  // namespace
 
 std::int64_t mpegFrameLength(const std::uint8_t* h) {
-  static const std::int64_t rates[4][3] = {
-      {11025, 12000, 8000}, {0, 0, 0}, {22050, 24000, 16000}, {44100, 48000, 32000}};
   if (h[0] != 0xFF || (h[1] & 0xE0) != 0xE0) return 0;
   const int version = (h[1] >> 3) & 3, layer = (h[1] >> 1) & 3;
   const int bitrate = h[2] >> 4, rate = (h[2] >> 2) & 3, padding = (h[2] >> 1) & 1;
   if (version == 1 || layer == 0 || bitrate == 0 || bitrate == 15 || rate == 3) return 0;
   const std::int64_t kbps = kMpegBitRates[version == 3 ? 0 : 1][3 - layer][bitrate - 1];
-  const std::int64_t hz = rates[version][rate];
+  const std::int64_t hz = kRates[version][rate];
   if (layer == 3) return (12000 * kbps / hz + padding) * 4;
   if (layer == 1 && version != 3) return 72000 * kbps / hz + padding;
   return 144000 * kbps / hz + padding;
 }
 
+int mpegFrameSamples(const std::uint8_t* h) {
+  const int version = (h[1] >> 3) & 3, layer = (h[1] >> 1) & 3;
+  if (layer == 3) return 384;
+  return layer == 1 && version != 3 ? 576 : 1152;
+}
+
+int mpegFrameRate(const std::uint8_t* h) { return kRates[(h[1] >> 3) & 3][(h[2] >> 2) & 3]; }
+
 bool mpegFramesAgree(const std::uint8_t* a, const std::uint8_t* b) {
   return (a[1] & 0xFE) == (b[1] & 0xFE) && (a[2] & 0x0C) == (b[2] & 0x0C);
 }
 
-std::uint64_t id3v2TagBytes(const std::uint8_t* p, std::uint64_t left) {
+std::uint64_t id3v2TagBytes(const std::uint8_t* p, std::uint64_t left, bool* exact) {
   if (left < 10 || p[0] != 'I' || p[1] != 'D' || p[2] != '3' || p[3] == 0xFF || p[4] == 0xFF) return 0;
-  if (((p[6] | p[7] | p[8] | p[9]) & 0x80) != 0) return 0;
-  const std::uint64_t body = static_cast<std::uint64_t>(p[6]) << 21 | static_cast<std::uint64_t>(p[7]) << 14 |
-                             static_cast<std::uint64_t>(p[8]) << 7 | p[9];
+  if (exact != nullptr) *exact = ((p[6] | p[7] | p[8] | p[9]) & 0x80) == 0;
+  const std::uint64_t body = ((static_cast<std::uint64_t>(p[6]) * 128 + p[7]) * 128 + p[8]) * 128 + p[9];
   return 10 + body + (p[3] == 4 && (p[5] & 0x10) != 0 ? 10 : 0);
 }
 
@@ -130,11 +137,13 @@ bool mpegFrameConfirmed(const std::uint8_t* data, std::size_t size, std::uint64_
          mpegFramesAgree(data + at, data + next);
 }
 
-std::uint64_t mpegNextSync(const std::uint8_t* data, std::uint64_t end, std::uint64_t from) {
+std::uint64_t mpegNextSync(const std::uint8_t* data, std::uint64_t end, std::uint64_t from, bool* inexact) {
   for (std::uint64_t p = from; p + 1 < end;) {
-    const std::uint64_t tag = id3v2TagBytes(data + p, end - p);
+    bool exact = true;
+    const std::uint64_t tag = id3v2TagBytes(data + p, end - p, &exact);
     if (tag > 0) {
       p += tag;
+      if (!exact && inexact != nullptr) *inexact = true;
     } else if (data[p] == 0xFF && (data[p + 1] & 0xE0) == 0xE0) {
       return p;
     } else {
@@ -164,13 +173,17 @@ MpegAudio mpegFindAudio(const std::uint8_t* data, std::size_t size, std::uint64_
   // length on. So when the first sync is no confirmed header, the syncs within that
   // length of it are passed over to one that is, and whose side information could be an
   // encoder's: data of another kind with frame headers among runs of 0xFF is refused.
+  // Past a tag whose stated size ends inside it, the syncs in the rest of the tag are
+  // passed over as those of a cut frame are, but however far the tag goes.
   const std::uint64_t searched = std::min<std::uint64_t>(size, audio.end);
-  std::uint64_t at = mpegNextSync(data, searched, from);
-  if (at < searched && mpegFrameConfirmed(data, size, at, audio.end)) {
+  bool inexact = false;
+  std::uint64_t at = mpegNextSync(data, searched, from, &inexact);
+  if (at < searched && mpegFrameConfirmed(data, size, at, audio.end) &&
+      (!inexact || sideInfoPlausible(data, size, at))) {
     audio.first = static_cast<std::int64_t>(at);
     return audio;
   }
-  for (const std::uint64_t within = at + kLongestFrame; at < searched && at < within;
+  for (const std::uint64_t within = inexact ? searched : at + kLongestFrame; at < searched && at < within;
        at = mpegNextSync(data, searched, at + 1)) {
     if (mpegFrameConfirmed(data, size, at, audio.end) && sideInfoPlausible(data, size, at)) {
       audio.first = static_cast<std::int64_t>(at);

@@ -11,13 +11,23 @@ namespace plat::codec {
 // usable header (free-format frames have no length of their own and are not taken).
 std::int64_t mpegFrameLength(const std::uint8_t* h);
 
+// The samples of the frame whose header is at h (a usable one): 384 for layer I, 576
+// for layer III of MPEG-2 and 2.5, 1152 for the rest.
+int mpegFrameSamples(const std::uint8_t* h);
+
+// The sampling rate in Hz of the frame whose header is at h (a usable one).
+int mpegFrameRate(const std::uint8_t* h);
+
 // Whether the header at b can follow the one at a in one stream: same version, layer
 // and rate.
 bool mpegFramesAgree(const std::uint8_t* a, const std::uint8_t* b);
 
-// The bytes of the ID3v2 tag at p (header, body and footer); 0 when p holds no tag head
-// within the `left` bytes there.
-std::uint64_t id3v2TagBytes(const std::uint8_t* p, std::uint64_t left);
+// The bytes of the ID3v2 tag at p as its header states them (header, body and footer),
+// the size bytes read as 7-bit digits even when one has its top bit set; 0 when p holds
+// no tag head within the `left` bytes there. `exact` (when given) tells whether every
+// size byte is a 7-bit digit: some writers put the size in as a plain number, whose
+// digits read so give a length that ends inside the tag.
+std::uint64_t id3v2TagBytes(const std::uint8_t* p, std::uint64_t left, bool* exact = nullptr);
 
 // The end of the audio of a stream of `total` bytes whose first `size` are at data: the
 // start of an ID3v1 tag that ends it, when those bytes are at hand, else the total.
@@ -29,7 +39,9 @@ bool mpegFrameConfirmed(const std::uint8_t* data, std::size_t size, std::uint64_
 
 // The first frame sync (0xFF, then a byte with its top three bits set) at or after
 // `from` and before `end`, reading over ID3v2 tags as whole; `end` when there is none.
-std::uint64_t mpegNextSync(const std::uint8_t* data, std::uint64_t end, std::uint64_t from);
+// `inexact` (when given) is set when a tag read over had a size not in 7-bit digits, so
+// that the sync may lie inside it.
+std::uint64_t mpegNextSync(const std::uint8_t* data, std::uint64_t end, std::uint64_t from, bool* inexact = nullptr);
 
 // The first frame of MPEG data that must begin with it: right at the start or right
 // after an ID3v2 tag there, and confirmed. -1 otherwise.
@@ -51,6 +63,9 @@ struct MpegAudio {
 // of it, sync patterns and all), the first frame is the first confirmed header within
 // one longest frame of that sync whose layer-III side information could be an
 // encoder's; else the file holds no MPEG audio, and is not searched on for a better one.
+// Past an ID3v2 tag whose size is not in 7-bit digits (read so, it ends inside the tag)
+// the search goes on to the first such header however far it lies, since the bytes of
+// the tag's rest (a cover picture, padding) hold no frame.
 MpegAudio mpegFindAudio(const std::uint8_t* data, std::size_t size, std::uint64_t total);
 
 }  // namespace plat::codec

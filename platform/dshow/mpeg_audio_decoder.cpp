@@ -3,6 +3,7 @@
 // streaming thread, the codec stand-in's decoder turns it
 // into 16-bit PCM at the stream's rate and channels, and its output pin delivers the PCM
 // in time-stamped samples from the downstream allocator, then end of stream.
+#include <algorithm>
 #include <condition_variable>
 #include <cstring>
 
@@ -28,6 +29,7 @@ using win::S_FALSE;
 using win::S_OK;
 
 constexpr LONG kProbeBytes = 65536;
+constexpr LONGLONG kMaxProbeBytes = 0x40000000;  // the largest doubling of the first look a LONG holds
 constexpr LONG kPullBytes = 65536;
 constexpr LONG kFeedBytes = 4096;
 constexpr LONG kOutputBytes = 16384;  // one delivered sample, at most
@@ -73,17 +75,22 @@ class MpegInput final : public StandInPin {
     void* face = nullptr;
     if (peer->QueryInterface(IID_IAsyncReader, &face) != S_OK || face == nullptr) return win::E_NOINTERFACE;
     reader = static_cast<IAsyncReader*>(face);
-    // The first frame names the output format; a stream without one is not taken.
-    std::vector<BYTE> probe(kProbeBytes);
+    // The first frame names the output format; a stream without one is not taken. It
+    // is searched for in the stream's head, read on (twice as much each time) while the
+    // head holds none: a large cover picture or padding may come first.
     LONGLONG total = 0, available = 0;
     reader->Length(&total, &available);
-    const LONG size = static_cast<LONG>(total < kProbeBytes ? total : kProbeBytes);
-    if (reader->SyncRead(0, size, probe.data()) < 0 ||
-        !firstFrameFormat(probe.data(), size, total, &format, &firstFrame, &audioEnd)) {
-      breakConnect();
-      return VFW_E_TYPE_NOT_ACCEPTED;
+    std::vector<BYTE> probe;
+    for (LONG size = 0;;) {
+      const LONGLONG wanted = std::min<LONGLONG>(total, size == 0 ? kProbeBytes : 2 * static_cast<LONGLONG>(size));
+      if (wanted <= size || wanted > kMaxProbeBytes) break;
+      probe.resize(static_cast<std::size_t>(wanted));
+      if (reader->SyncRead(size, static_cast<LONG>(wanted) - size, probe.data() + size) < 0) break;
+      size = static_cast<LONG>(wanted);
+      if (firstFrameFormat(probe.data(), size, total, &format, &firstFrame, &audioEnd)) return S_OK;
     }
-    return S_OK;
+    breakConnect();
+    return VFW_E_TYPE_NOT_ACCEPTED;
   }
   void breakConnect() override {
     if (reader != nullptr) reader->Release();

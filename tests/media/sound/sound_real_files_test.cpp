@@ -377,11 +377,38 @@ TEST_F(RealFilesTest, MpegFramesAreFoundPastTagsPaddingAndText) {
   }
 }
 
+// An ID3v2.3 tag holding `picture` as its cover, then `padding` zero bytes. Its size
+// is in 7-bit digits or, as some writers put it, a plain number (made to have a byte
+// with its top bit set, so that the two readings differ).
+std::vector<std::uint8_t> coverTag(const std::vector<std::uint8_t>& picture, std::size_t padding, bool plainSize) {
+  std::vector<std::uint8_t> frame;
+  if (!picture.empty()) {
+    // Text encoding, type and picture kind, an empty description, the picture.
+    const std::string head("\0image/jpeg\0\3\0", 14);
+    const std::size_t size = head.size() + picture.size();
+    frame = {'A', 'P', 'I', 'C', static_cast<std::uint8_t>(size >> 24), static_cast<std::uint8_t>(size >> 16),
+             static_cast<std::uint8_t>(size >> 8), static_cast<std::uint8_t>(size), 0, 0};
+    frame.insert(frame.end(), head.begin(), head.end());
+    frame.insert(frame.end(), picture.begin(), picture.end());
+  }
+  std::size_t body = frame.size() + padding;
+  while (plainSize && (body & 0x80) == 0) ++body;
+  std::vector<std::uint8_t> tag = {'I', 'D', '3', 3, 0, 0};
+  for (int i = 3; i >= 0; --i) {
+    tag.push_back(static_cast<std::uint8_t>(plainSize ? body >> (8 * i) : (body >> (7 * i)) & 0x7F));
+  }
+  tag.insert(tag.end(), frame.begin(), frame.end());
+  tag.resize(10 + body, 0);
+  return tag;
+}
+
 // MPEG audio as the encoders write it, of every version, layer, rate and bit-rate mode,
 // with the tags they add (ID3v2 with padding or a cover picture, ID3v1, Xing and Info
 // frames), in WAVE, and with bytes before and between frames: each loads, holds the
 // samples of all its frames and decodes to them; cut inside a frame, it plays from the
-// first whole one.
+// first whole one. Files joined of parts of other layers or rates play every part, at
+// the first part's rate; tags whose size is a plain number, and MPEG-2.5 behind a tag
+// or padding longer than the filter graph's first look, are read past.
 TEST_F(RealFilesTest, MpegFilesOfEveryKindTheEncodersWriteLoad) {
   if (!haveTool("ffmpeg")) GTEST_SKIP() << "ffmpeg is not installed";
   HALVORINE_NEED_FILE(
@@ -404,11 +431,42 @@ TEST_F(RealFilesTest, MpegFilesOfEveryKindTheEncodersWriteLoad) {
       "-c:a libmp3lame -b:a 128k k_mp3.wav -c:a libshine -b:a 128k k_shine.wav && "
       "ffmpeg -v error -y -i src.wav -f lavfi -i color=red:s=32x32:d=0.1 -map 0:a -map 1:v -frames:v 1 "
       "-c:a libmp3lame -c:v mjpeg -id3v2_version 3 -disposition:v attached_pic k_cover.mp3");
+  HALVORINE_NEED_FILE("ffmpeg", "k_big_cover.jpg",
+                      "ffmpeg -v error -y -f lavfi -i 'nullsrc=s=320x320,geq=random(1)*255:128:128' -frames:v 1 "
+                      "-q:v 1 k_big_cover.jpg");
+  const std::vector<std::uint8_t> cover = readBytes("k_big_cover.jpg");
+  ASSERT_GT(cover.size(), 70000u);
+  const auto save = [](const char* name, const std::vector<std::uint8_t>& bytes) {
+    std::ofstream(codecFolder() + "/" + name, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  };
+  const std::vector<std::uint8_t> cbr = readBytes("k_cbr.mp3"), mp3at11 = readBytes("k_11.mp3"),
+                                  mp3at8 = readBytes("k_8.mp3");
+  save("k_plain_pad.mp3", joined({coverTag({}, 3000, true), cbr}));
+  save("k_plain_cover.mp3", joined({coverTag(cover, 0, true), cbr}));
+  save("k_mp3_mp2.mp3", joined({cbr, readBytes("k.mp2")}));
+  save("k_44_48.mp3", joined({cbr, readBytes("k_48.mp3")}));
+  save("k_25_cover.mp3", joined({coverTag(cover, 0, false), mp3at11}));
+  save("k_25_pad.mp3", joined({std::vector<std::uint8_t>(70000, 0), mp3at8}));
+  save("k_25.wav", mp3InWave(mp3at11, 2, 11025, 32, 576));
+  save("k_25_mono.wav", mp3InWave(mp3at8, 1, 8000, 16, 576));
   struct Kind {
     const char* file;
     int channels;
     long rate;
+    const char* framesOf = nullptr;  // the file of the frames it holds, when not its own
+    // Whether it plays twice over when joined to itself: MPEG-2.5 goes to the filter
+    // graph, whose decoder reads over no more than 1 KiB between frames.
+    bool joinable = true;
   } kinds[] = {
+      {"k_plain_pad.mp3", 2, 44100, "k_cbr.mp3"},
+      {"k_plain_cover.mp3", 2, 44100, "k_cbr.mp3"},
+      {"k_mp3_mp2.mp3", 2, 44100},
+      {"k_44_48.mp3", 2, 44100},
+      {"k_25_cover.mp3", 2, 11025, "k_11.mp3", false},
+      {"k_25_pad.mp3", 1, 8000, "k_8.mp3", false},
+      {"k_25.wav", 2, 11025},
+      {"k_25_mono.wav", 1, 8000},
       {"k_cbr.mp3", 2, 44100},   {"k_vbr.mp3", 2, 44100},   {"k_abr.mp3", 1, 44100},   {"k_48.mp3", 2, 48000},
       {"k_32.mp3", 2, 32000},    {"k_22.mp3", 2, 22050},    {"k_16.mp3", 1, 16000},    {"k_11.mp3", 2, 11025},
       {"k_8.mp3", 1, 8000},      {"k_tags.mp3", 2, 44100},  {"k_pad.mp3", 2, 44100},   {"k_v1.mp3", 2, 44100},
@@ -421,7 +479,7 @@ TEST_F(RealFilesTest, MpegFilesOfEveryKindTheEncodersWriteLoad) {
     const std::vector<std::uint8_t> file = readBytes(k.file);
     const bool wave = std::string(k.file).find(".wav") != std::string::npos;
     // The library's decode of the frames alone: of the data chunk of a WAVE file.
-    std::vector<std::uint8_t> frames = file;
+    std::vector<std::uint8_t> frames = k.framesOf != nullptr ? readBytes(k.framesOf) : file;
     if (wave) {
       const std::size_t data = chunkBody(file, "data");
       ASSERT_NE(data, 0u);
@@ -433,19 +491,20 @@ TEST_F(RealFilesTest, MpegFilesOfEveryKindTheEncodersWriteLoad) {
     if (!wave) {
       const std::vector<std::uint8_t> text(300, 't');
       files.push_back({"after 100 zero bytes", joined({std::vector<std::uint8_t>(100, 0), file})});
-      files.push_back({"twice, with text between", joined({file, text, file})});
+      if (k.joinable) files.push_back({"twice, with text between", joined({file, text, file})});
     }
     for (const auto& [how, bytes] : files) {
       SCOPED_TRACE(how);
       const std::size_t copies = how.rfind("twice", 0) == 0 ? 2 : 1;
       Converter c(bytes);
-      ASSERT_EQ(c.result, 0);
-      const std::vector<std::int16_t> got = c.all();
+      EXPECT_EQ(c.result, 0);
+      const std::vector<std::int16_t> got = c.result == 0 ? c.all() : std::vector<std::int16_t>{};
       EXPECT_EQ(got.size(), reference.size() * copies);
       EXPECT_TRUE(std::equal(reference.begin(), reference.end(), got.begin(),
                              got.begin() + static_cast<std::ptrdiff_t>(std::min(got.size(), reference.size()))));
       const int h = load(bytes);
-      ASSERT_NE(h, -1);
+      EXPECT_NE(h, -1);
+      if (h == -1) continue;
       EXPECT_EQ(GetSoundMemTotalSample(h), static_cast<int>(reference.size() * copies) / k.channels);
       DeleteSoundMem(h);
     }

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "platform/audio/dmusic.h"
@@ -143,9 +144,20 @@ TEST_F(MusicDeviceTest, ALoopingPieceStartsAgainWhereItsSoundEnds) {
   EXPECT_EQ(pa::mciSendCommandW(id, pa::MCI_CLOSE, 0, 0), 0u);
 }
 
-// An organ note never released, the track ending at 0.3 s: the piece ends 3 s after its
-// last event (the longest tail a piece is given), and played again at each end, as a
-// looping piece is, it starts over.
+// The loudest sample of the last 10 ms that sound: a sound that ends mid-waveform
+// ends with a step from there to silence, a click.
+int loudestAtTheEnd(const std::vector<std::int16_t>& stereo) {
+  std::size_t end = stereo.size();
+  while (end > 0 && stereo[end - 1] == 0) --end;
+  int loudest = 0;
+  for (std::size_t i = end > 882 ? end - 882 : 0; i < end; ++i) loudest = std::max(loudest, std::abs(stereo[i]));
+  return loudest;
+}
+
+// An organ note never released, the track ending at 0.3 s: 3 s after its last event (the
+// longest tail a piece is given) the note is released, and the piece ends when its
+// release has faded out, within half a second and without a click. Played again at
+// each end, as a looping piece is, it starts over.
 TEST_F(MusicDeviceTest, APieceWhoseLastNoteIsHeldEndsAfterItsTail) {
   writeFile("held.mid", makeMidi({{60, 0, -1}}, 19, 300));
   pa::MCIDEVICEID id = 0;
@@ -158,9 +170,12 @@ TEST_F(MusicDeviceTest, APieceWhoseLastNoteIsHeldEndsAfterItsTail) {
         0u);
     std::vector<std::int16_t> mixed;
     ASSERT_EQ(mixUntilNotified(400, &mixed, id), 1);
-    EXPECT_NEAR(mixed.size() / 2 / 44100.0, 3.3, 0.05);
-    // The note sounds to the end, and nothing after it.
-    EXPECT_NEAR(audibleSpan(mixed).end / 44100.0, 3.3, 0.05);
+    EXPECT_GT(mixed.size() / 2 / 44100.0, 3.3);
+    EXPECT_LT(mixed.size() / 2 / 44100.0, 3.3 + 0.5 + 0.05);
+    // The note sounds to its release, and nothing after it.
+    EXPECT_GT(audibleSpan(mixed, 200).end / 44100.0, 3.29);
+    EXPECT_NEAR(audibleSpan(mixed).end / 44100.0, mixed.size() / 2 / 44100.0, 0.05);
+    EXPECT_LT(loudestAtTheEnd(mixed), 64);
     EXPECT_EQ(status(id, pa::MCI_STATUS_MODE), pa::MCI_MODE_STOP);
   }
   EXPECT_EQ(pa::mciSendCommandW(id, pa::MCI_CLOSE, 0, 0), 0u);
@@ -246,11 +261,14 @@ TEST_F(MusicDeviceTest, AReusedSynthesiserSoundsLikeAFreshOne) {
   EXPECT_EQ(pa::CurrentAudioSinkForTest(), "");
 }
 
-// Files from the wild are often cut short, or say more in their last track's length
-// than is left. Each plays as far as it goes and ends: the whole piece where every cut
-// falls after the last note's release; an organ note whose release and end of track
-// are cut, and so sounds from the start, for the longest tail a piece is given (3 s).
-TEST_F(MusicDeviceTest, DamagedFilesPlayAsFarAsTheyGo) {
+// Files from the wild are often cut short, or say more or less in a track's length than
+// its events take. Each plays as far as it goes and ends: the whole piece where every
+// cut falls after the last note's release; an organ note whose release and end of track
+// are cut, and so sounds from the start, for the longest tail a piece is given (3 s)
+// and its release. Files in forms the synthesiser does not read itself (an escape
+// event, a chunk of another kind before the track, a longer header, time in SMPTE
+// frames) play whole too.
+TEST_F(MusicDeviceTest, DamagedAndUncommonFilesPlayAsFarAsTheyGo) {
   const auto withLength = [](std::vector<std::uint8_t> file, std::uint32_t length) {
     for (int i = 0; i < 4; ++i) file[18 + i] = static_cast<std::uint8_t>(length >> (24 - 8 * i));
     return file;
@@ -265,17 +283,41 @@ TEST_F(MusicDeviceTest, DamagedFilesPlayAsFarAsTheyGo) {
     file.resize(file.size() - bytes);
     return file;
   };
+  // Bytes put in at `at`, the lengths around them made to count them.
+  const auto inserted = [](std::vector<std::uint8_t> file, std::size_t at, std::vector<std::uint8_t> bytes,
+                           bool inTrack) {
+    file.insert(file.begin() + static_cast<std::ptrdiff_t>(at), bytes.begin(), bytes.end());
+    const std::size_t lengthAt = inTrack ? 18 : 4;
+    std::uint32_t length = 0;
+    for (int i = 0; i < 4; ++i) length = length << 8 | file[lengthAt + i];
+    length += static_cast<std::uint32_t>(bytes.size());
+    for (int i = 0; i < 4; ++i) file[lengthAt + i] = static_cast<std::uint8_t>(length >> (24 - 8 * i));
+    return file;
+  };
+  const std::size_t track = midi_.size() - 22;
+  std::vector<std::uint8_t> smpte = midi_;  // 25 frames of 40 ticks a second: the piece's 1000 ticks a second
+  smpte[12] = 0xE7, smpte[13] = 40;
   const double whole = audibleSpan(referenceRender(midi_)).seconds();
   const struct {
     const char* what;
     std::vector<std::uint8_t> file;
     double seconds;
+    double within = 0.1;
   } cases[] = {
+      {"the track's length 20 bytes short of its events", withLength(midi_, track - 20), whole},
+      {"the track's length short of its end of track, a second track after it",
+       withTracks(withLength(midi_, track - 4), 2, {'M', 'T', 'r', 'k', 0, 0, 0, 4, 0, 0xFF, 0x2F, 0}), whole},
+      {"the track's length short of its end of track, which is missing", cut(withLength(midi_, track - 4), 4), whole},
+      {"an escape event", inserted(midi_, 29, {0x00, 0xF7, 0x02, 0x01, 0xF7}, true), whole},
+      {"a chunk of another kind before the track",
+       inserted(midi_, 14, {'X', 'h', 'v', 'n', 0, 0, 0, 3, 1, 2, 3}, false), whole},
+      {"a header of eight bytes", inserted(midi_, 14, {0, 0}, false), whole},
+      {"time in SMPTE frames", smpte, whole},
       {"the track's length 100 bytes past the end", withLength(midi_, midi_.size() - 22 + 100), whole},
       {"the end of track cut after its delta time", cut(midi_, 3), whole},
       {"a cut chunk head after the track", withTracks(midi_, 2, {'M', 'T', 'r', 'k', 0, 0}), whole},
       {"two tracks counted, one there", withTracks(midi_, 2, {}), whole},
-      {"an organ note, its release and end of track cut", cut(makeMidi({{60, 0, 500}}, 19), 6), 3.0},
+      {"an organ note, its release and end of track cut", cut(makeMidi({{60, 0, 500}}, 19), 6), 3.25, 0.25},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -286,9 +328,28 @@ TEST_F(MusicDeviceTest, DamagedFilesPlayAsFarAsTheyGo) {
     ASSERT_EQ(pa::mciSendCommandW(id, pa::MCI_PLAY, pa::MCI_NOTIFY, reinterpret_cast<std::uintptr_t>(&play)), 0u);
     std::vector<std::int16_t> mixed;
     EXPECT_EQ(mixUntilNotified(500, &mixed, id), 1);
-    EXPECT_NEAR(audibleSpan(mixed).seconds(), c.seconds, 0.1);
+    EXPECT_NEAR(audibleSpan(mixed).seconds(), c.seconds, c.within);
     EXPECT_EQ(pa::mciSendCommandW(id, pa::MCI_CLOSE, 0, 0), 0u);
   }
+}
+
+// The music fuzz target's seeds, damaged files and files in every form among them: each
+// that opens plays to its end, and ends within 10 s of mixing.
+TEST_F(MusicDeviceTest, EveryMusicSeedThatOpensEnds) {
+  const std::filesystem::path seeds = std::filesystem::path(HALVORINE_SOURCE_DIR) / "fuzz/corpus/midi_mci";
+  int opened = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(seeds)) {
+    SCOPED_TRACE(entry.path().filename().string());
+    pa::MCIDEVICEID id = 0;
+    if (openSequencer(win::utf16FromUtf8(entry.path().string()), &id) != 0) continue;
+    ++opened;
+    pa::MCI_PLAY_PARMS play{reinterpret_cast<std::uintptr_t>(window_), 0, 0};
+    ASSERT_EQ(pa::mciSendCommandW(id, pa::MCI_PLAY, pa::MCI_NOTIFY, reinterpret_cast<std::uintptr_t>(&play)), 0u);
+    std::vector<std::int16_t> mixed;
+    EXPECT_EQ(mixUntilNotified(1000, &mixed, id), 1);
+    EXPECT_EQ(pa::mciSendCommandW(id, pa::MCI_CLOSE, 0, 0), 0u);
+  }
+  EXPECT_GT(opened, 10);
 }
 
 TEST_F(MusicDeviceTest, SequencerRefusesBadRequests) {
