@@ -318,7 +318,7 @@ TEST_F(CompressedTest, CompressedWaveThroughTheCodecs) {
 
 // A stream sound moved while it plays goes on from the new position, in every format:
 // to its middle, and (looping) to half a second before its end, where it wraps to its
-// start. What it plays is compared with a memory sound of the decoded source from that
+// start; also while the pause-all holds it. What it plays is compared with a memory sound of the decoded source from that
 // position, played through the same mixer.
 TEST_F(CompressedTest, PlayingStreamMovedToANewPositionPlaysOnFromThere) {
   // Noise never repeats, so that a ring playing what it held before cannot pass.
@@ -345,8 +345,10 @@ TEST_F(CompressedTest, PlayingStreamMovedToANewPositionPlaysOnFromThere) {
     const int channels = decoded.convert.OutFormat.nChannels;
     const int rate = static_cast<int>(decoded.convert.OutFormat.nSamplesPerSec);
     const int total = static_cast<int>(pcm.size()) / channels;
-    for (const bool loop : {false, true}) {
-      SCOPED_TRACE(std::string(source.name) + (loop ? " looping" : " once"));
+    // Played once, looping, or once and paused by the pause-all while it is moved.
+    for (const char* mode : {"once", "looping", "paused"}) {
+      SCOPED_TRACE(std::string(source.name) + " " + mode);
+      const bool loop = mode[0] == 'l', paused = mode[0] == 'p';
       const int h = load(source.file, 2);
       ASSERT_NE(h, -1);
       ASSERT_EQ(GetSoundRecord(h, 0)->StreamFlag, 1);
@@ -354,7 +356,13 @@ TEST_F(CompressedTest, PlayingStreamMovedToANewPositionPlaysOnFromThere) {
       ASSERT_EQ(PlaySoundMem(h, loop ? DX_PLAYTYPE_LOOP : DX_PLAYTYPE_BACK, 1), 0);
       run(441 * 30);
       const int at = loop ? total - rate / 2 : total / 2;
+      if (paused) ASSERT_EQ(SetSoundMemPauseAll(1), 0);
       ASSERT_EQ(SetSoundMemCurrentPosition(at, h), 0);
+      if (paused) {
+        const std::vector<std::int16_t> quiet = run(441 * 10);
+        EXPECT_EQ(firstSound(quiet), quiet.size());
+        ASSERT_EQ(SetSoundMemPauseAll(0), 0);
+      }
       const std::vector<std::int16_t> played = run(441 * 100);
       EXPECT_EQ(CheckSoundMemPlaying(h), 1);
       DeleteSoundMem(h);
