@@ -107,7 +107,8 @@ class PeerTest : public NetworkTest {
       done = 0;
       for (size_t i = 0; i < peers.size(); ++i) {
         for (std::optional<std::string> m; (m = take(peers[i].handle));) {
-          ASSERT_EQ(*m, pattern(body, static_cast<unsigned>(i * frames + got[i]))) << "peer " << i << " frame " << got[i];
+          ASSERT_EQ(*m, pattern(body, static_cast<unsigned>(i * frames + got[i])))
+              << "peer " << i << " frame " << got[i];
           ++got[i];
         }
         done += got[i] == frames;

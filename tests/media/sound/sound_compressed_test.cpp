@@ -318,8 +318,8 @@ TEST_F(CompressedTest, CompressedWaveThroughTheCodecs) {
 
 // A stream sound moved while it plays goes on from the new position, in every format:
 // to its middle, and (looping) to half a second before its end, where it wraps to its
-// start; also while the pause-all holds it. What it plays is compared with a memory sound of the decoded source from that
-// position, played through the same mixer.
+// start; also while the pause-all holds it. What it plays is compared with a memory sound of the decoded source from
+// that position, played through the same mixer.
 TEST_F(CompressedTest, PlayingStreamMovedToANewPositionPlaysOnFromThere) {
   // Noise never repeats, so that a ring playing what it held before cannot pass.
   std::vector<std::int16_t> noise(44100 * 2 * 3);
@@ -332,11 +332,15 @@ TEST_F(CompressedTest, PlayingStreamMovedToANewPositionPlaysOnFromThere) {
     std::vector<std::uint8_t> file;
     int tolerance = 0;
   };
-  std::vector<Source> sources = {{"wave", makeWave(1, 2, 44100, 16, noise.data(), static_cast<std::uint32_t>(noise.size() * 2))}};
+  std::vector<Source> sources = {
+      {"wave", makeWave(1, 2, 44100, 16, noise.data(), static_cast<std::uint32_t>(noise.size() * 2))}};
   if (haveTool("sox") && inFolder("sox -n -r 44100 -c 2 -b 16 seek.wav synth 3 sine 200-4000 sine 3000-300 vol 0.5")) {
-    if (haveTool("oggenc") && inFolder("oggenc -Q -o seek.ogg seek.wav")) sources.push_back({"vorbis", readBytes("seek.ogg")});
-    if (haveTool("opusenc") && inFolder("opusenc --quiet seek.wav seek.opus")) sources.push_back({"opus", readBytes("seek.opus"), 8});
-    if (haveTool("lame") && inFolder("lame --quiet -t -b 128 seek.wav seek.mp3")) sources.push_back({"mp3", readBytes("seek.mp3")});
+    if (haveTool("oggenc") && inFolder("oggenc -Q -o seek.ogg seek.wav"))
+      sources.push_back({"vorbis", readBytes("seek.ogg")});
+    if (haveTool("opusenc") && inFolder("opusenc --quiet seek.wav seek.opus"))
+      sources.push_back({"opus", readBytes("seek.opus"), 8});
+    if (haveTool("lame") && inFolder("lame --quiet -t -b 128 seek.wav seek.mp3"))
+      sources.push_back({"mp3", readBytes("seek.mp3")});
   }
   for (const Source& source : sources) {
     Converter decoded(source.file);

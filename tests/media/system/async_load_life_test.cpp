@@ -400,8 +400,9 @@ TEST_P(AsyncLife, LoadsFromAnArchiveOnManyWorkers) {
   for (int i = 0; i < kind().limit / 2; ++i) EXPECT_EQ(kind().content(handles[i]), kind().expected(i % 6)) << i;
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, AsyncLife, ::testing::Values(0, 1, 2),
-                         [](const ::testing::TestParamInfo<int>& info) { return std::string(kKinds[info.param].name); });
+INSTANTIATE_TEST_SUITE_P(Kinds, AsyncLife, ::testing::Values(0, 1, 2), [](const ::testing::TestParamInfo<int>& info) {
+  return std::string(kKinds[info.param].name);
+});
 
 // Reads on the loading workers wait at a gate; the gate opens before the shut-down, or
 // at the shut-down's first log line (the main thread holds the library lock from there
@@ -456,27 +457,51 @@ bool make(const char* tool, const char* name, const std::string& command) {
 }
 
 const InFlight kInFlight[] = {
-    {"graph", [] { writeBytes("held.bmp", Picture{40, 30, 5}.bytes()); return true; },
+    {"graph",
+     [] {
+       writeBytes("held.bmp", Picture{40, 30, 5}.bytes());
+       return true;
+     },
      [](auto&) { EXPECT_NE(LoadGraph("held.bmp"), -1); }},
     {"wave",
      [] {
        const std::vector<std::int16_t> samples = samplesOf(3, 20000);
-       writeBytes("held.wav", makeWave(1, 1, 22050, 16, samples.data(), static_cast<std::uint32_t>(samples.size() * 2)));
+       writeBytes("held.wav",
+                  makeWave(1, 1, 22050, 16, samples.data(), static_cast<std::uint32_t>(samples.size() * 2)));
        return true;
      },
      [](auto&) { EXPECT_NE(loadSound("held.wav"), -1); }},
-    {"vorbis", [] { return make("oggenc", "held.ogg", "sox -n -r 22050 -c 2 -b 16 held_o.wav synth 1 sine 440 && oggenc -Q held_o.wav -o held.ogg"); },
+    {"vorbis",
+     [] {
+       return make("oggenc", "held.ogg",
+                   "sox -n -r 22050 -c 2 -b 16 held_o.wav synth 1 sine 440 && oggenc -Q held_o.wav -o held.ogg");
+     },
      [](auto&) { EXPECT_NE(loadSound(codecPath("held.ogg")), -1); }},
-    {"opus", [] { return make("opusenc", "held.opus", "sox -n -r 48000 -c 2 -b 16 held_p.wav synth 1 sine 440 && opusenc --quiet held_p.wav held.opus"); },
+    {"opus",
+     [] {
+       return make("opusenc", "held.opus",
+                   "sox -n -r 48000 -c 2 -b 16 held_p.wav synth 1 sine 440 && opusenc --quiet held_p.wav held.opus");
+     },
      [](auto&) { EXPECT_NE(loadSound(codecPath("held.opus")), -1); }},
-    {"mp3_codec", [] { return make("lame", "held.mp3", "sox -n -r 44100 -c 2 -b 16 held_m.wav synth 1 sine 440 && lame --quiet -b 128 held_m.wav held.mp3"); },
+    {"mp3_codec",
+     [] {
+       return make("lame", "held.mp3",
+                   "sox -n -r 44100 -c 2 -b 16 held_m.wav synth 1 sine 440 && lame --quiet -b 128 held_m.wav held.mp3");
+     },
      [](auto&) { EXPECT_NE(loadSound(codecPath("held.mp3")), -1); }},
     {"mp3_graph",
-     [] { return make("lame", "held8.mp3", "sox -n -r 8000 -c 1 -b 16 held_8.wav synth 2 sine 440 && lame --quiet -t -b 16 held_8.wav held8.mp3"); },
+     [] {
+       return make(
+           "lame", "held8.mp3",
+           "sox -n -r 8000 -c 1 -b 16 held_8.wav synth 2 sine 440 && lame --quiet -t -b 16 held_8.wav held8.mp3");
+     },
      [](auto&) { EXPECT_NE(loadSound(codecPath("held8.mp3")), -1); }},
     {"font", [] { return true; }, [](auto&) { EXPECT_NE(CreateFontHandle(nullptr, 24, -1, 0, -1, -1, 0), -1); }},
     {"file",
-     [] { writeBytes("held.bin", std::vector<std::uint8_t>(100000, 0x3C)); return true; },
+     [] {
+       writeBytes("held.bin", std::vector<std::uint8_t>(100000, 0x3C));
+       return true;
+     },
      [](std::vector<std::vector<std::uint8_t>>& keep) {
        // Opened at once, read on a worker.
        SetUseASyncLoadFlag(0);
