@@ -192,7 +192,8 @@ const Kind kKinds[] = {
      [](int h) { return CheckHandleASyncLoad(h) == 0; }},
 };
 
-class AsyncLife : public LibraryTest, public ::testing::WithParamInterface<int> {
+// The library started with the software renderer; loads are left synchronous after.
+class StartedLibrary : public LibraryTest {
  protected:
   void SetUp() override {
     LibraryTest::SetUp();
@@ -203,6 +204,10 @@ class AsyncLife : public LibraryTest, public ::testing::WithParamInterface<int> 
     SetUseASyncLoadFlag(0);
     LibraryTest::TearDown();
   }
+};
+
+class AsyncLife : public StartedLibrary, public ::testing::WithParamInterface<int> {
+ protected:
   const Kind& kind() const { return kKinds[GetParam()]; }
   std::map<int, std::string> sources_;
 
@@ -513,17 +518,8 @@ const InFlight kInFlight[] = {
      }},
 };
 
-class ShutDownInFlight : public LibraryTest {
+class ShutDownInFlight : public StartedLibrary {
  protected:
-  void SetUp() override {
-    LibraryTest::SetUp();
-    SetUseHardwareFlag(0);
-    ASSERT_EQ(startWindowed(), 0);
-  }
-  void TearDown() override {
-    SetUseASyncLoadFlag(0);
-    LibraryTest::TearDown();
-  }
 
   // Starts `copies` loads of each kind with the gate as given, shuts the library down
   // and starts it again: the shut-down ends with no load left.
