@@ -360,7 +360,9 @@ TEST_F(CompressedTest, PlayingStreamMovedToANewPositionPlaysOnFromThere) {
       ASSERT_EQ(PlaySoundMem(h, loop ? DX_PLAYTYPE_LOOP : DX_PLAYTYPE_BACK, 1), 0);
       run(441 * 30);
       const int at = loop ? total - rate / 2 : total / 2;
-      if (paused) ASSERT_EQ(SetSoundMemPauseAll(1), 0);
+      if (paused) {
+        ASSERT_EQ(SetSoundMemPauseAll(1), 0);
+      }
       ASSERT_EQ(SetSoundMemCurrentPosition(at, h), 0);
       if (paused) {
         const std::vector<std::int16_t> quiet = run(441 * 10);
