@@ -1,5 +1,6 @@
 // The job table and the worker pool.
 #include <algorithm>
+#include <atomic>
 #include <cstdarg>
 #include <cstring>
 
@@ -356,15 +357,16 @@ void ASyncLoadErrorExit(const char16_t* format, ...) {
   FatalErrorExit(text);
 }
 
+// Loads on the workers look at the flag while the main thread sets it.
 int SetEndRequestFlag() {
-  ASyncLoad.EndRequestFlag = 1;
+  std::atomic_ref<int>(ASyncLoad.EndRequestFlag).store(1, std::memory_order_relaxed);
   return 0;
 }
 
-int GetEndRequestFlag() { return ASyncLoad.EndRequestFlag; }
+int GetEndRequestFlag() { return std::atomic_ref<int>(ASyncLoad.EndRequestFlag).load(std::memory_order_relaxed); }
 
 int ClearEndRequestFlag() {
-  ASyncLoad.EndRequestFlag = 0;
+  std::atomic_ref<int>(ASyncLoad.EndRequestFlag).store(0, std::memory_order_relaxed);
   return 0;
 }
 

@@ -92,8 +92,8 @@ struct NetworkCaps {
 };
 extern NetworkCaps NetworkLimits;
 
-// Whether the handle may take more from its socket: it and all handles together are
-// below their caps of unread bytes.
+// Whether the handle may take more from its socket: it is below its cap of unread bytes,
+// and all handles together are below theirs or it holds less than its even share.
 bool NetworkRecvRoom(const NetworkHandleRecord* r);
 // Takes a handle that goes out of the count of unread bytes.
 void NetworkForgetUnread(NetworkHandleRecord* r);

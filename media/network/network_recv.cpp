@@ -168,7 +168,14 @@ int receiveAll(NetworkHandleRecord* r, char* into, uint32_t size) {
 }  // namespace
 
 bool NetworkRecvRoom(const NetworkHandleRecord* r) {
-  return unreadOf(r) < NetworkLimits.RecvQueueMax && Network.RecvUnread < NetworkLimits.RecvTotalMax;
+  const uint64_t own = unreadOf(r);
+  if (own >= NetworkLimits.RecvQueueMax) return false;
+  if (Network.RecvUnread < NetworkLimits.RecvTotalMax) return true;
+  // At the process's cap only the handles that hold the most wait: one below its even
+  // share of the cap receives on, so that connections nobody reads cannot stop one the
+  // game reads. All handles together stay below twice the cap.
+  const int live = HandleManageArray[HANDLETYPE_NETWORK].Num;
+  return own < NetworkLimits.RecvTotalMax / static_cast<uint64_t>(live > 1 ? live : 1);
 }
 
 void NetworkForgetUnread(NetworkHandleRecord* r) {

@@ -12,6 +12,7 @@
 #include "media/dshow/async_stream.h"
 #include "media/dshow/media_type.h"
 #include "media/dshow/sample_grabber.h"
+#include "media/file/async_load.h"
 #include "media/sound/sound_convert_methods.h"
 #include "media/system/system.h"
 #include "media/system/winapi.h"
@@ -132,6 +133,14 @@ bool replaceRenderer(ds::IGraphBuilder* graph, ds::IBaseFilter* nullRenderer) {
   if (nullInput != nullptr) nullInput->Release();
   upstream->Release();
   return hr >= 0;
+}
+
+// Whether the decoding may go on. The message pump is the main thread's, and the main
+// thread waits for a load on a worker while it holds the library lock (deleting the
+// handle, shutting the library down): a worker only looks whether the library is ending.
+bool libraryGoesOn() {
+  if (CheckMainThread()) return ProcessWindowMessages() == 0;
+  return GetEndRequestFlag() == 0;
 }
 
 // The PCM bytes a constant-rate file decodes to, from its first frame (where the filter
@@ -298,7 +307,7 @@ int ConvertMP3ToPCMWithDirectShow(SoundConvert* c) {
   const char* failure = kQuit;
   bool done = false;
   g.control->Run();
-  while (!done && ProcessWindowMessages() == 0) {
+  while (!done && libraryGoesOn()) {
     LONG code = 0;
     if (g.events->WaitForCompletion(100, &code) != S_OK) continue;
     if (code == ds::EC_ERRORABORT || code == ds::EC_USERABORT) {

@@ -382,12 +382,25 @@ int SetStreamSoundMemBytePosition(int position, int handle, int asyncFlag) {
   SoundHandleRecord* r = GetSoundRecord(handle, asyncFlag);
   if (r == nullptr || position < 0 || r->EntryCount >= 2) return -1;
   if (position / std::max<int>(1, r->WaveFormat.nBlockAlign) > r->TotalSample) return -1;
+  // A sound that plays (or waits, paused, to play on) goes on from the new position:
+  // its ring is filled anew from there. Left as it was, the ring would repeat what it
+  // holds with nothing refilling it.
+  SoundBuffer* b = nullptr;
+  int playing = 0, paused = 0;
+  if (r->Active && AcquireStreamBuffer(handle, r, &b, 0) == 0) {
+    SoundHandleRecord* owner = r->BufferSourceHandle != -1 ? GetSoundRecord(r->BufferSourceHandle, 1) : r;
+    paused = owner != nullptr && owner->BufferPauseFlag[0] && owner->BufferPlayStateBackupFlag[0];
+    playing = !paused && SoundBufferFront_IsPlaying(b) == 1;
+    if (playing) SoundBufferFront_Stop(b, 0);
+  }
   r->RepeatCounter = 0;
   r->WrapCount = r->WrapHead = 0;
   r->CurrentEntry = 0;
   r->Active = 0;
   r->EndReached = 0;
   r->PlayPosition = r->CompFileSize = position;
+  if (playing || paused) StartStreamSoundMem(handle, asyncFlag);
+  if (playing) SoundBufferFront_Play(b, 1);
   return 0;
 }
 

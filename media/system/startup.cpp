@@ -79,6 +79,8 @@ int desktopBits() {
 void shutDown() {
   plat::win::HWND main = Win.Status.MainWindow;
   Win.Status.ClosingState = 1;
+  // Loads still decoding on the workers give up rather than make the shut-down wait.
+  SetEndRequestFlag();
   if (started & kStartedGraphics) DeleteAllSoftImage();
   OnScreenLogEnd();
   TerminateNetWork();

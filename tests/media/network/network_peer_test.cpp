@@ -80,6 +80,44 @@ class PeerTest : public NetworkTest {
     return largestPass;
   }
 
+  // Connects each peer to a new listening handle; peer i is to send kFrames messages
+  // of kBody bytes, patterned by its index.
+  void acceptPeers(std::vector<Flood>& peers, int frames, size_t body) {
+    int port = 0;
+    ASSERT_NE(listenHandle(&port), -1);
+    for (size_t i = 0; i < peers.size(); ++i) {
+      Flood& p = peers[i];
+      const int before = GetLastAcceptedNetworkHandle();
+      p.fd = dialLoopback(port);
+      ASSERT_GE(p.fd, 0);
+      fds_.push_back(p.fd);
+      ASSERT_TRUE(pumpUntil([&] { return GetLastAcceptedNetworkHandle() != before; }));
+      p.handle = GetLastAcceptedNetworkHandle();
+      for (int f = 0; f < frames; ++f) p.out += frame(pattern(body, static_cast<unsigned>(i * frames + f)));
+    }
+  }
+
+  // The game reads every handle in turn while the peers finish writing: every message
+  // acceptPeers gave each peer, whole and in order.
+  static void readAll(std::vector<Flood>& peers, int frames, size_t body) {
+    std::vector<int> got(peers.size(), 0);
+    size_t done = 0;
+    for (int round = 0; round < 100000 && done < peers.size(); ++round) {
+      feed(peers);
+      done = 0;
+      for (size_t i = 0; i < peers.size(); ++i) {
+        for (std::optional<std::string> m; (m = take(peers[i].handle));) {
+          ASSERT_EQ(*m, pattern(body, static_cast<unsigned>(i * frames + got[i])))
+              << "peer " << i << " frame " << got[i];
+          ++got[i];
+        }
+        done += got[i] == frames;
+      }
+      ProcessNetworkEvents(1);
+    }
+    EXPECT_EQ(got, std::vector<int>(peers.size(), frames));
+  }
+
   std::vector<int> fds_;
 };
 
@@ -408,46 +446,62 @@ TEST_F(PeerTest, ManyFloodingPeersAreHeldAtTheProcessCapsAndLoseNothing) {
   constexpr uint64_t kQueue = 64 * 1024, kPass = 16 * 1024, kTotal = 512 * 1024, kPassTotal = 64 * 1024;
   constexpr int kPeers = 24, kFrames = 96, kBody = 1000;  // about 96 KB a peer
   lowerCaps(kQueue, kPass, kTotal, kPassTotal);
-  int port = 0;
-  ASSERT_NE(listenHandle(&port), -1);
   std::vector<Flood> peers(kPeers);
-  for (int i = 0; i < kPeers; ++i) {
-    Flood& p = peers[static_cast<size_t>(i)];
-    const int before = GetLastAcceptedNetworkHandle();
-    p.fd = dialLoopback(port);
-    ASSERT_GE(p.fd, 0);
-    fds_.push_back(p.fd);
-    ASSERT_TRUE(pumpUntil([&] { return GetLastAcceptedNetworkHandle() != before; }));
-    p.handle = GetLastAcceptedNetworkHandle();
-    for (int f = 0; f < kFrames; ++f) p.out += frame(pattern(kBody, static_cast<unsigned>(i * kFrames + f)));
-  }
+  ASSERT_NO_FATAL_FAILURE(acceptPeers(peers, kFrames, kBody));
   const uint64_t largestPass = floodWithoutReading(peers);
+  // With the process's cap met, a handle waits once it holds its even share of the cap
+  // (the listening handle counts as one): all of them together stay below twice the cap.
+  const uint64_t share = kTotal / (kPeers + 1);
   uint64_t sum = 0;
   for (const Flood& p : peers) {
     EXPECT_LE(unread(p.handle), kQueue + kCapSlack);
+    EXPECT_GE(unread(p.handle), share);
     sum += unread(p.handle);
   }
   EXPECT_EQ(sum, Network.RecvUnread);
   EXPECT_GE(sum, kTotal);
-  EXPECT_LE(sum, kTotal + kCapSlack);
+  EXPECT_LE(sum, 2 * kTotal);
   EXPECT_LE(largestPass, kPassTotal + kCapSlack);
   // The game reads every handle in turn while the peers finish writing.
-  std::vector<int> got(kPeers, 0);
-  int done = 0;
-  for (int round = 0; round < 100000 && done < kPeers; ++round) {
-    feed(peers);
-    done = 0;
-    for (int i = 0; i < kPeers; ++i) {
-      for (std::optional<std::string> m; (m = take(peers[static_cast<size_t>(i)].handle));) {
-        ASSERT_EQ(*m, pattern(kBody, static_cast<unsigned>(i * kFrames + got[static_cast<size_t>(i)])))
-            << "peer " << i << " frame " << got[static_cast<size_t>(i)];
-        ++got[static_cast<size_t>(i)];
-      }
-      done += got[static_cast<size_t>(i)] == kFrames;
+  readAll(peers, kFrames, kBody);
+  for (const Flood& p : peers) EXPECT_EQ(CloseNetworkHandle(p.handle), 0);
+  EXPECT_EQ(Network.RecvUnread, 0u);
+}
+
+// Connections flooding unread past the process's cap hold back only themselves: a
+// connection the game reads every frame gets each reply within a few pump passes, and
+// the flooders lose nothing once they are read.
+TEST_F(PeerTest, FloodingPeersAtTheProcessCapDoNotHoldBackAConnectionThatIsRead) {
+  constexpr uint64_t kQueue = 256 * 1024, kTotal = 512 * 1024;
+  constexpr int kFlooders = 5, kFrames = 200, kBody = 4000;  // 800 KB a flooder
+  lowerCaps(kQueue, 64 * 1024, kTotal, 256 * 1024);
+  std::vector<Flood> peers(kFlooders + 1);
+  ASSERT_NO_FATAL_FAILURE(acceptPeers(peers, kFrames, kBody));
+  Flood& game = peers[kFlooders];
+  game.out.clear();
+  std::vector<Flood> flooders(peers.begin(), peers.begin() + kFlooders);
+  floodWithoutReading(flooders);
+  ASSERT_GE(Network.RecvUnread, kTotal);
+  // Request and reply, 50 times, with the flooders writing on; each reply must come
+  // within a few passes, where the process's cap alone would hold it for good.
+  int slowest = 0;
+  for (unsigned reply = 0; reply < 50; ++reply) {
+    const std::string sent = frame(pattern(300 + reply * 97, 9000 + reply));
+    ASSERT_EQ(::send(game.fd, sent.data(), sent.size(), MSG_NOSIGNAL), static_cast<ssize_t>(sent.size()));
+    std::optional<std::string> m;
+    int passes = 0;
+    for (; passes < 20 && !(m = take(game.handle)); ++passes) {
+      feed(flooders);
+      ProcessNetworkEvents(1);
     }
-    ProcessNetworkEvents(1);
+    ASSERT_TRUE(m.has_value()) << "reply " << reply;
+    EXPECT_EQ(*m, pattern(300 + reply * 97, 9000 + reply)) << "reply " << reply;
+    slowest = std::max(slowest, passes);
+    EXPECT_LE(Network.RecvUnread, 2 * kTotal);
   }
-  EXPECT_EQ(got, std::vector<int>(kPeers, kFrames));
+  EXPECT_LE(slowest, 3);
+  for (int i = 0; i < kFlooders; ++i) EXPECT_LE(unread(flooders[static_cast<size_t>(i)].handle), kQueue + kCapSlack);
+  readAll(flooders, kFrames, kBody);
   for (const Flood& p : peers) EXPECT_EQ(CloseNetworkHandle(p.handle), 0);
   EXPECT_EQ(Network.RecvUnread, 0u);
 }

@@ -316,5 +316,85 @@ TEST_F(CompressedTest, CompressedWaveThroughTheCodecs) {
   EXPECT_NE(loadMono16(ramp(100)), -1);
 }
 
+// A stream sound moved while it plays goes on from the new position, in every format:
+// to its middle, and (looping) to half a second before its end, where it wraps to its
+// start; also while the pause-all holds it. What it plays is compared with a memory sound of the decoded source from
+// that position, played through the same mixer.
+TEST_F(CompressedTest, PlayingStreamMovedToANewPositionPlaysOnFromThere) {
+  // Noise never repeats, so that a ring playing what it held before cannot pass.
+  std::vector<std::int16_t> noise(44100 * 2 * 3);
+  std::uint32_t x = 12345;
+  for (std::int16_t& v : noise) v = static_cast<std::int16_t>((x = x * 1103515245u + 12345u) >> 17 & 0x3FFF) - 0x2000;
+  // An Opus decoder that got to a position another way gives samples a few steps off
+  // for its first milliseconds; audio left from before the move is thousands off.
+  struct Source {
+    const char* name;
+    std::vector<std::uint8_t> file;
+    int tolerance = 0;
+  };
+  std::vector<Source> sources = {
+      {"wave", makeWave(1, 2, 44100, 16, noise.data(), static_cast<std::uint32_t>(noise.size() * 2))}};
+  if (haveTool("sox") && inFolder("sox -n -r 44100 -c 2 -b 16 seek.wav synth 3 sine 200-4000 sine 3000-300 vol 0.5")) {
+    if (haveTool("oggenc") && inFolder("oggenc -Q -o seek.ogg seek.wav"))
+      sources.push_back({"vorbis", readBytes("seek.ogg")});
+    if (haveTool("opusenc") && inFolder("opusenc --quiet seek.wav seek.opus"))
+      sources.push_back({"opus", readBytes("seek.opus"), 8});
+    if (haveTool("lame") && inFolder("lame --quiet -t -b 128 seek.wav seek.mp3"))
+      sources.push_back({"mp3", readBytes("seek.mp3")});
+  }
+  for (const Source& source : sources) {
+    Converter decoded(source.file);
+    ASSERT_EQ(decoded.result, 0) << source.name;
+    const std::vector<std::int16_t> pcm = decoded.all();
+    const int channels = decoded.convert.OutFormat.nChannels;
+    const int rate = static_cast<int>(decoded.convert.OutFormat.nSamplesPerSec);
+    const int total = static_cast<int>(pcm.size()) / channels;
+    // Played once, looping, or once and paused by the pause-all while it is moved.
+    for (const char* mode : {"once", "looping", "paused"}) {
+      SCOPED_TRACE(std::string(source.name) + " " + mode);
+      const bool loop = mode[0] == 'l', paused = mode[0] == 'p';
+      const int h = load(source.file, 2);
+      ASSERT_NE(h, -1);
+      ASSERT_EQ(GetSoundRecord(h, 0)->StreamFlag, 1);
+      ASSERT_EQ(GetSoundMemTotalSample(h), total);
+      ASSERT_EQ(PlaySoundMem(h, loop ? DX_PLAYTYPE_LOOP : DX_PLAYTYPE_BACK, 1), 0);
+      run(441 * 30);
+      const int at = loop ? total - rate / 2 : total / 2;
+      if (paused) {
+        ASSERT_EQ(SetSoundMemPauseAll(1), 0);
+      }
+      ASSERT_EQ(SetSoundMemCurrentPosition(at, h), 0);
+      if (paused) {
+        const std::vector<std::int16_t> quiet = run(441 * 10);
+        EXPECT_EQ(firstSound(quiet), quiet.size());
+        ASSERT_EQ(SetSoundMemPauseAll(0), 0);
+      }
+      const std::vector<std::int16_t> played = run(441 * 100);
+      EXPECT_EQ(CheckSoundMemPlaying(h), 1);
+      DeleteSoundMem(h);
+      // The source as its decoder gives it from the new position on (a lossy decoder
+      // started at a position need not give the very samples of a decode from the
+      // start), and from its start again when looping.
+      Converter moved(source.file);
+      ASSERT_EQ(SetSoundConvertPosition(&moved.convert, at), 0);
+      const std::vector<std::uint8_t> rest = moved.read((total - at) * channels * 2);
+      ASSERT_EQ(rest.size(), static_cast<std::size_t>((total - at) * channels * 2));
+      std::vector<std::int16_t> from(rest.size() / 2);
+      std::memcpy(from.data(), rest.data(), rest.size());
+      if (loop) from.insert(from.end(), pcm.begin(), pcm.begin() + rate * channels);
+      const std::vector<std::uint8_t> image =
+          makeWave(1, channels, rate, 16, from.data(), static_cast<std::uint32_t>(from.size() * 2));
+      const int reference = load(image);
+      ASSERT_NE(reference, -1);
+      ASSERT_EQ(PlaySoundMem(reference, DX_PLAYTYPE_BACK, 1), 0);
+      const std::vector<std::int16_t> want = run(441 * 100);
+      DeleteSoundMem(reference);
+      ASSERT_EQ(played.size(), want.size());
+      ASSERT_LT(firstSound(want), want.size()) << "the reference is silent";
+      EXPECT_EQ(mismatch(played, 0, want, 1.0, source.tolerance), -1);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace halvorine_test

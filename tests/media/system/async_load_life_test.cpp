@@ -13,14 +13,17 @@
 #include "media/base/handle.h"
 #include "media/file/async_load.h"
 #include "media/file/async_load_state.h"
+#include "media/file/file_handle.h"
 #include "media/graphics/font/font.h"
 #include "media/graphics/graph.h"
 #include "media/graphics/graph_load.h"
 #include "media/graphics/graphics.h"
 #include "media/graphics/pixel_format.h"
+#include "media/network/network.h"
 #include "media/sound/sound_handle.h"
 #include "media_library_fixture.h"
 #include "tests/media/sound/sound_system_fixture.h"
+#include "tests/platform/codec/codec_files.h"
 #include "tools/pack/archive_write.h"
 
 namespace {
@@ -189,7 +192,8 @@ const Kind kKinds[] = {
      [](int h) { return CheckHandleASyncLoad(h) == 0; }},
 };
 
-class AsyncLife : public LibraryTest, public ::testing::WithParamInterface<int> {
+// The library started with the software renderer; loads are left synchronous after.
+class StartedLibrary : public LibraryTest {
  protected:
   void SetUp() override {
     LibraryTest::SetUp();
@@ -200,6 +204,10 @@ class AsyncLife : public LibraryTest, public ::testing::WithParamInterface<int> 
     SetUseASyncLoadFlag(0);
     LibraryTest::TearDown();
   }
+};
+
+class AsyncLife : public StartedLibrary, public ::testing::WithParamInterface<int> {
+ protected:
   const Kind& kind() const { return kKinds[GetParam()]; }
   std::map<int, std::string> sources_;
 
@@ -397,7 +405,163 @@ TEST_P(AsyncLife, LoadsFromAnArchiveOnManyWorkers) {
   for (int i = 0; i < kind().limit / 2; ++i) EXPECT_EQ(kind().content(handles[i]), kind().expected(i % 6)) << i;
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, AsyncLife, ::testing::Values(0, 1, 2),
-                         [](const ::testing::TestParamInfo<int>& info) { return std::string(kKinds[info.param].name); });
+INSTANTIATE_TEST_SUITE_P(Kinds, AsyncLife, ::testing::Values(0, 1, 2), [](const ::testing::TestParamInfo<int>& info) {
+  return std::string(kKinds[info.param].name);
+});
+
+// Reads on the loading workers wait at a gate; the gate opens before the shut-down, or
+// at the shut-down's first log line (the main thread holds the library lock from there
+// on), so that every held load is still in flight while the shut-down runs.
+class ShutDownGate {
+ public:
+  enum Opens { Before, InShutDown };
+  explicit ShutDownGate(Opens when) {
+    plain_ = *GetFileAccessTable();
+    FileAccessFunctions gated = plain_;
+    gated.Read = &read;
+    SelectFileAccessFunctions(&gated);
+    open_ = when == Before;
+    armed_ = 0;
+    SetLogTestHook(&opening);
+  }
+  // Lets the gate open with the shut-down's first line of the main thread.
+  void arm() { armed_ = 1; }
+  ~ShutDownGate() {
+    open_ = 1;
+    SetLogTestHook(nullptr);
+  }
+
+ private:
+  static std::size_t read(void* buffer, std::size_t size, std::size_t count, FileStream stream) {
+    if (!CheckMainThread())
+      while (!open_.load()) Thread_Sleep(1);
+    return plain_.Read(buffer, size, count, stream);
+  }
+  static void opening(const char16_t*) {
+    if (armed_.load() && CheckMainThread()) open_ = 1;
+  }
+  static inline FileAccessFunctions plain_{};
+  static inline std::atomic<int> open_{1}, armed_{0};
+};
+
+// One kind of load for the shut-down: it starts one load of its kind (several calls:
+// several at once) and holds what the load writes into until the shut-down is over.
+struct InFlight {
+  const char* name;
+  std::function<bool()> need;  // makes the source; false skips the kind
+  std::function<void(std::vector<std::vector<std::uint8_t>>& keep)> start;
+};
+
+std::string codecPath(const char* name) { return codecFolder() + "/" + name; }
+
+int loadSound(const std::string& path) { return LoadSoundMem(std::u16string(path.begin(), path.end()).c_str(), 1); }
+
+bool make(const char* tool, const char* name, const std::string& command) {
+  if (!haveTool(tool)) return false;
+  return access(codecPath(name).c_str(), R_OK) == 0 || inFolder(command);
+}
+
+const InFlight kInFlight[] = {
+    {"graph",
+     [] {
+       writeBytes("held.bmp", Picture{40, 30, 5}.bytes());
+       return true;
+     },
+     [](auto&) { EXPECT_NE(LoadGraph("held.bmp"), -1); }},
+    {"wave",
+     [] {
+       const std::vector<std::int16_t> samples = samplesOf(3, 20000);
+       writeBytes("held.wav",
+                  makeWave(1, 1, 22050, 16, samples.data(), static_cast<std::uint32_t>(samples.size() * 2)));
+       return true;
+     },
+     [](auto&) { EXPECT_NE(loadSound("held.wav"), -1); }},
+    {"vorbis",
+     [] {
+       return make("oggenc", "held.ogg",
+                   "sox -n -r 22050 -c 2 -b 16 held_o.wav synth 1 sine 440 && oggenc -Q held_o.wav -o held.ogg");
+     },
+     [](auto&) { EXPECT_NE(loadSound(codecPath("held.ogg")), -1); }},
+    {"opus",
+     [] {
+       return make("opusenc", "held.opus",
+                   "sox -n -r 48000 -c 2 -b 16 held_p.wav synth 1 sine 440 && opusenc --quiet held_p.wav held.opus");
+     },
+     [](auto&) { EXPECT_NE(loadSound(codecPath("held.opus")), -1); }},
+    {"mp3_codec",
+     [] {
+       return make("lame", "held.mp3",
+                   "sox -n -r 44100 -c 2 -b 16 held_m.wav synth 1 sine 440 && lame --quiet -b 128 held_m.wav held.mp3");
+     },
+     [](auto&) { EXPECT_NE(loadSound(codecPath("held.mp3")), -1); }},
+    {"mp3_graph",
+     [] {
+       return make(
+           "lame", "held8.mp3",
+           "sox -n -r 8000 -c 1 -b 16 held_8.wav synth 2 sine 440 && lame --quiet -t -b 16 held_8.wav held8.mp3");
+     },
+     [](auto&) { EXPECT_NE(loadSound(codecPath("held8.mp3")), -1); }},
+    {"font", [] { return true; }, [](auto&) { EXPECT_NE(CreateFontHandle(nullptr, 24, -1, 0, -1, -1, 0), -1); }},
+    {"file",
+     [] {
+       writeBytes("held.bin", std::vector<std::uint8_t>(100000, 0x3C));
+       return true;
+     },
+     [](std::vector<std::vector<std::uint8_t>>& keep) {
+       // Opened at once, read on a worker.
+       SetUseASyncLoadFlag(0);
+       const int h = OpenFileHandle("held.bin", 1);
+       SetUseASyncLoadFlag(1);
+       ASSERT_GT(h, 0);
+       keep.emplace_back(100000);
+       EXPECT_EQ(ReadFileHandle(keep.back().data(), keep.back().size(), h), 0);
+     }},
+};
+
+class ShutDownInFlight : public StartedLibrary {
+ protected:
+
+  // Starts `copies` loads of each kind with the gate as given, shuts the library down
+  // and starts it again: the shut-down ends with no load left.
+  void shutDownWith(const std::vector<const InFlight*>& kinds, int copies, ShutDownGate::Opens when) {
+    std::vector<std::vector<std::uint8_t>> keep;
+    {
+      // The network's shut-down logs a line before anything waits for a load.
+      ASSERT_EQ(StartNetwork(), 0);
+      ShutDownGate gate(when);
+      SetUseASyncLoadFlag(1);
+      for (int i = 0; i < copies; ++i)
+        for (const InFlight* k : kinds) k->start(keep);
+      SetUseASyncLoadFlag(0);
+      gate.arm();
+      EXPECT_EQ(TerminateLibrary(), 0);
+      EXPECT_EQ(GetASyncLoadNum(), 0);
+    }
+    SetUseHardwareFlag(0);
+    ASSERT_EQ(startWindowed(), 0);
+  }
+};
+
+// Each kind alone, held in flight through the shut-down; then all kinds together,
+// several of each, held or let go before the shut-down (done or still loading then).
+// A sound load left after the last start ends with its source's samples.
+TEST_F(ShutDownInFlight, ShutDownEndsWithLoadsOfEveryKindInFlight) {
+  std::vector<const InFlight*> all;
+  for (const InFlight& k : kInFlight) {
+    SCOPED_TRACE(k.name);
+    if (!k.need()) continue;
+    all.push_back(&k);
+    ASSERT_NO_FATAL_FAILURE(shutDownWith({&k}, 1, ShutDownGate::InShutDown));
+  }
+  for (ShutDownGate::Opens when : {ShutDownGate::InShutDown, ShutDownGate::Before, ShutDownGate::InShutDown}) {
+    SCOPED_TRACE(when);
+    ASSERT_NO_FATAL_FAILURE(shutDownWith(all, 3, when));
+  }
+  SetUseASyncLoadFlag(1);
+  const int h = loadSound("held.wav");
+  SetUseASyncLoadFlag(0);
+  ASSERT_TRUE(pumpUntil([&] { return CheckHandleASyncLoad(h) == 0; }));
+  EXPECT_EQ(samplesIn(h), samplesOf(3, 20000));
+}
 
 }  // namespace
