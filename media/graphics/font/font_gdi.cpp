@@ -64,12 +64,16 @@ int makeGlyphDib(FontGdiSource* gdi, int side) {
     return 0;
 }
 
-// Metrics no whole face has: an em far taller than the line (a damaged ascent and
-// descent) or a widest character many lines wide. Such a face would make cells
-// thousands of pixels wide and every glyph far larger than its line.
+// Metrics no whole face has: an em far taller than the line or far shorter than it (a
+// damaged ascent or descent), or a widest character many lines wide. An em far taller
+// makes every glyph far larger than its line; one far shorter makes the leading
+// compensation ask a font as many times the size, and every cell with it; a wide
+// character makes cells thousands of pixels wide. (At an em of a pixel or two the
+// rounded ascent and descent alone may reach three ems.)
 bool impossibleFace(const pw::TEXTMETRICW& tm) {
     const int64_t line = tm.tmHeight, em = line - tm.tmInternalLeading;
-    return line <= 0 || em > 4 * line || tm.tmMaxCharWidth < 0 || tm.tmMaxCharWidth > 16 * std::max(line, em);
+    return line <= 0 || em > 4 * line || (line > 3 * em && line > em + 4) || tm.tmMaxCharWidth < 0 ||
+           tm.tmMaxCharWidth > 16 * std::max(line, em);
 }
 
 // A glyph whose box, origin or advance reaches more than four cells from its pen (in
