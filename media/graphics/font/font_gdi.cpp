@@ -194,6 +194,16 @@ int CreateFontGdiObject(FontHandleRecord* font, int setWasDefaulted) {
                                                              : tm.tmMaxCharWidth / scale + 4);
         font->cellHeight = static_cast<uint16_t>(tm.tmHeight / scale + 1);
         font->baseLine = static_cast<uint16_t>(tm.tmAscent / scale + (scale > 1 && tm.tmAscent % scale >= scale / 2));
+        // Glyphs may reach past the line (a full block of some faces spans more than the
+        // ascent and descent): the face's box, in cache pixels, sizes the cell. A box of
+        // more than two lines is damaged and left to the line.
+        pw::OUTLINETEXTMETRICW otm{};
+        font->boxHeight = 0;
+        if (pw::GetOutlineTextMetricsW(dc, sizeof otm, &otm) != 0) {
+            const int64_t box = static_cast<int64_t>(otm.otmrcFontBox.top) - otm.otmrcFontBox.bottom;
+            if (box > tm.tmHeight && box <= 2 * static_cast<int64_t>(tm.tmHeight))
+                font->boxHeight = static_cast<uint16_t>((box + scale - 1) / scale);
+        }
 
         pw::GLYPHMETRICS gm{};
         gdi->noOutline = pw::GetGlyphOutlineW(dc, ' ', pw::GGO_BITMAP, &gm, 0, nullptr, &kIdentity) == pw::GDI_ERROR;
