@@ -86,10 +86,13 @@ bool impossibleGlyph(const FontHandleRecord* font, int scale, int64_t width, int
 }
 
 // A glyph that cannot be drawn is cached without ink or advance, so that it is not
-// rendered again on every draw; the log says which.
+// rendered again on every draw; the log says which. It takes no room in a line, as a
+// skipped character: not even an edged font's edge.
 int refuseGlyph(FontHandleRecord* font, FontGlyphSlot* slot, uint32_t code, int updateFlag) {
     LogFormatUtf16(u"フォント %s の文字 U+%04X は字形が壊れているため描画しません\n", font->name, code);
-    return WriteGlyphToFontCache(font, slot, code, 1, 0, nullptr, 0, 0, 0, 0, 0, 0, updateFlag);
+    const int result = WriteGlyphToFontCache(font, slot, code, 1, 0, nullptr, 0, 0, 0, 0, 0, 0, updateFlag);
+    slot->advance = 0;
+    return result;
 }
 
 }  // namespace

@@ -172,6 +172,19 @@ int facesChild(const char* missing) {
             check(damaged.width >= 0, "damaged width", face, type);
         }
     }
+    // A refused glyph takes no room in a line, edged or not: 'A' of the stretched face
+    // widens "BAB" beyond "BB" as much in an edged font as in a plain one.
+    for (int type : {0, 2}) {
+        int plain = -1;
+        for (int edge : {0, 3}) {
+            const int h = CreateFontHandleW(nullptr, u"Halvorine Box", 16, -1, edge ? type | 1 : type, -1, edge, 0, -1, 0);
+            if (h == -1) continue;
+            const int added = GetDrawStringWidthToHandleW(u"BAB", -1, h) - GetDrawStringWidthToHandleW(u"BB", -1, h);
+            if (edge == 0) plain = added;
+            check(added == plain, "refused glyph advance", u"Halvorine Box", type, edge);
+            DeleteFontHandle(h);
+        }
+    }
     // A whole face is made at every size, down to an em of a pixel or two whose rounded
     // ascent and descent reach several ems, and its cells stay near the asked size.
     for (int size = 1; size <= 40; ++size) {
