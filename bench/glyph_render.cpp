@@ -6,36 +6,17 @@
 // every glyph is rendered again on every frame.
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-#include <string>
-
-#include "media/base/clock.h"
+#include "bench/renderer_bench_start.h"
 #include "media/graphics/draw.h"
 #include "media/graphics/font/font.h"
-#include "media/graphics/graphics.h"
-#include "media/graphics/graphics_state.h"
-#include "media/system/winapi.h"
 
 using namespace ZaDod;
 
 namespace {
 
-struct Screen {
-    bool ready = false;
-    Screen() {
-        setenv("HALVORINE_HEADLESS", "1", 1);
-        setenv("HALVORINE_MISSING", "d3d11,d3d9", 1);
-        LoadWinAPI();
-        SetupPerformanceCounter();
-        GraphicsSys.colorBits = 32;
-        SetMainScreenSize(640, 480);
-        ready = InitializeGraphics() == 0;
-    }
-};
-
 bool started() {
-    static Screen s;
-    return s.ready;
+    static const bool ready = startOnRenderer("d3d11,d3d9");
+    return ready;
 }
 
 // range(0): size; range(1): type; range(2): 0 plain, 1 bold.
