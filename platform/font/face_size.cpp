@@ -70,6 +70,10 @@ bool sizeOutlineFace(Face& face, int height)
                          ? scaled(os2->xAvgCharWidth, px, upem)
                          : advanceOf(ft, 'x', m.maxCharWidth);
     if (face.embolden) m.aveCharWidth += 1;
+    // Rounded outward, as the rendered bitmaps are.
+    const auto outward = [&](long v) { return int((static_cast<long long>(v) * px + upem - 1) / upem); };
+    m.boxTop = std::max(outward(ft->bbox.yMax), m.ascent);
+    m.boxBottom = std::max(outward(-ft->bbox.yMin), m.descent);
     return true;
 }
 
@@ -99,6 +103,8 @@ bool sizeStrikeFace(Face& face, int height)
     m.externalLeading = 0;
     m.maxCharWidth = int((sm.max_advance + 32) >> 6);
     m.aveCharWidth = advanceOf(ft, 'x', m.maxCharWidth);
+    m.boxTop = m.ascent;
+    m.boxBottom = m.descent;
     return true;
 }
 

@@ -29,6 +29,10 @@ struct FaceMetrics {
     int externalLeading = 0;
     int aveCharWidth = 0;
     int maxCharWidth = 0;
+    // The face's box (the head table's, rounded outward) in pixels above and below the
+    // base line: the rows any of its outlines reaches, which may pass the line.
+    int boxTop = 0;
+    int boxBottom = 0;
     int weight = 400;
     bool italic = false;
     bool fixedPitch = false;

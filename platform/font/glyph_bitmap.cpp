@@ -43,58 +43,89 @@ uint32_t toIndex(Face& face, uint32_t glyph, bool byIndex, bool* ok)
     return FT_Get_Char_Index(face.ft, glyph);
 }
 
-// One row of the slot bitmap as 8-bit coverage.
-void coverageRow(const FT_Bitmap& bm, int y, uint8_t* row)
-{
-    const uint8_t* src = bm.buffer + size_t(y) * bm.pitch;
-    if (bm.pixel_mode == FT_PIXEL_MODE_MONO)
-        for (unsigned x = 0; x < bm.width; ++x) row[x] = (src[x >> 3] & (0x80 >> (x & 7))) ? 255 : 0;
-    else
-        std::memcpy(row, src, bm.width);
-}
-
 // Made-up bold: every stroke grows one pixel to the right, but not into the last pixel
 // before the next stroke. Growth into a pixel falls off as the pixel right of it fills
 // and stops once that one is half covered, so a gap keeps at least one pixel under half
-// coverage and no counter closes. The row becomes one pixel wider.
-void embolden(const uint8_t* in, int width, uint8_t* out)
+// coverage and no counter closes. The row becomes one pixel wider. On 8-bit coverage
+// the widened pixel x is here + left * max(0, 255 - 2 * right) / 255, at most 255.
+uint8_t emboldened(int left, int here, int right)
 {
-    for (int x = 0; x <= width; ++x) {
-        const int here = x < width ? in[x] : 0;
-        const int left = x > 0 ? in[x - 1] : 0;
-        const int right = x + 1 < width ? in[x + 1] : 0;
-        out[x] = uint8_t(std::min(255, here + left * std::max(0, 255 - 2 * right) / 255));
+    return uint8_t(std::min(255, here + left * std::max(0, 255 - 2 * right) / 255));
+}
+
+// Byte i of a 1-bit row of `bytes` bytes, zero outside it.
+inline uint8_t bitsAt(const uint8_t* row, int bytes, int i) { return i >= 0 && i < bytes ? row[i] : 0; }
+
+// One 1-bit row (bits past its width clear) widened by a pixel into dst's `bytes` bytes.
+// With full or no coverage only, the rule above keeps a pixel that is inked or whose
+// left neighbour is inked while its right one is not: here | (left & ~right), eight
+// pixels a byte with the neighbours' bits carried across byte edges.
+void emboldenBits(const uint8_t* src, int srcBytes, uint8_t* dst, int bytes)
+{
+    for (int i = 0; i < bytes; ++i) {
+        const unsigned here = bitsAt(src, srcBytes, i);
+        const unsigned left = (here >> 1) | ((unsigned(bitsAt(src, srcBytes, i - 1)) << 7) & 0x80);
+        const unsigned right = ((here << 1) & 0xFE) | (bitsAt(src, srcBytes, i + 1) >> 7);
+        dst[i] = uint8_t(here | (left & ~right));
     }
 }
 
 // The rendered slot bitmap repacked into out with 4-byte rows, widened by emboldening
 // when bold is asked. The slot holds either FreeType's 1-bit or 8-bit render (or an
-// embedded strike in either form).
+// embedded strike in either form). Rows of the same depth are copied; only grey rows
+// are read pixel by pixel.
 bool repack(const FT_Bitmap& bm, GlyphFormat format, bool bold, std::vector<uint8_t>& out, long* count, int* widthOut)
 {
-    const int rows = int(bm.rows);
+    const int rows = int(bm.rows), srcWidth = int(bm.width);
     if (bm.pitch < 0 || (bm.pixel_mode != FT_PIXEL_MODE_MONO && bm.pixel_mode != FT_PIXEL_MODE_GRAY)) return false;
-    const int width = int(bm.width) + (bold ? 1 : 0);
-    const bool mono = format == GlyphFormat::Mono;
+    const int width = srcWidth + (bold ? 1 : 0);
+    const bool mono = format == GlyphFormat::Mono, srcMono = bm.pixel_mode == FT_PIXEL_MODE_MONO;
     const size_t pitch = mono ? size_t((width + 31) / 32) * 4 : size_t((width + 3) & ~3);
     out.assign(pitch * rows, 0);
     *count = long(pitch * rows);
     *widthOut = width;
-    std::vector<uint8_t> coverage(size_t(width), 0), widened(size_t(width), 0);
     const auto& table = format == GlyphFormat::Gray4 ? kGray4 : kGray8;
+    const int srcBytes = (srcWidth + 7) / 8, bytes = (width + 7) / 8;
+    // Bits past the width in a 1-bit source row are not the glyph's.
+    const uint8_t lastMask = uint8_t(0xFF00 >> (((srcWidth - 1) & 7) + 1));
+    std::vector<uint8_t> bits(srcMono && (bold || !mono) ? size_t(2 * bytes) : 0);
     for (int y = 0; y < rows; ++y) {
-        coverageRow(bm, y, coverage.data());
-        const uint8_t* row = coverage.data();
-        if (bold) {
-            embolden(row, int(bm.width), widened.data());
-            row = widened.data();
-        }
+        const uint8_t* src = bm.buffer + size_t(y) * bm.pitch;
         uint8_t* dst = out.data() + size_t(y) * pitch;
-        for (int x = 0; x < width; ++x) {
-            if (!mono)
-                dst[x] = table[row[x]];
-            else if (row[x] >= 128)
-                dst[x >> 3] |= uint8_t(0x80 >> (x & 7));
+        if (srcMono && mono && !bold) {
+            std::memcpy(dst, src, size_t(srcBytes));
+            dst[srcBytes - 1] &= lastMask;
+        } else if (srcMono) {
+            uint8_t* row = bits.data();
+            std::memcpy(row, src, size_t(srcBytes));
+            row[srcBytes - 1] &= lastMask;
+            if (bold) {
+                emboldenBits(row, srcBytes, row + bytes, bytes);
+                row += bytes;
+            }
+            if (mono) {
+                std::memcpy(dst, row, size_t(bytes));
+            } else {
+                const uint8_t full = table[255];
+                for (int x = 0; x < width; ++x) dst[x] = (row[x >> 3] & (0x80 >> (x & 7))) ? full : 0;
+            }
+        } else if (!bold) {
+            if (mono)
+                for (int x = 0; x < width; ++x) dst[x >> 3] |= uint8_t((src[x] >= 128) << (7 - (x & 7)));
+            else
+                for (int x = 0; x < width; ++x) dst[x] = table[src[x]];
+        } else {
+            // The byte path, for grey renders that are widened.
+            for (int x = 0; x < width; ++x) {
+                const int here = x < srcWidth ? src[x] : 0;
+                const int left = x > 0 ? src[x - 1] : 0;
+                const int right = x + 1 < srcWidth ? src[x + 1] : 0;
+                const uint8_t v = emboldened(left, here, right);
+                if (mono)
+                    dst[x >> 3] |= uint8_t((v >= 128) << (7 - (x & 7)));
+                else
+                    dst[x] = table[v];
+            }
         }
     }
     return true;

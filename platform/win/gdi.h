@@ -167,6 +167,13 @@ struct TEXTMETRICW {
   BYTE tmCharSet;
 };
 
+// The part of the outline metrics the library reads.
+struct OUTLINETEXTMETRICW {
+  UINT otmSize;
+  TEXTMETRICW otmTextMetrics;
+  RECT otmrcFontBox;
+};
+
 struct LOGFONTW {
   LONG lfHeight;
   LONG lfWidth;
@@ -207,6 +214,10 @@ HFONT CreateFontW(int height, int width, int escapement, int orientation, int we
                   DWORD strikeOut, DWORD charSet, DWORD outPrecision, DWORD clipPrecision, DWORD quality,
                   DWORD pitchAndFamily, LPCWSTR face);
 BOOL GetTextMetricsW(HDC dc, TEXTMETRICW* metrics);
+// The selected outline font's text metrics and its box in pixels (top and bottom
+// relative to the base line, y up), into at most size bytes. Returns the bytes the
+// structure takes (a null metrics only asks), 0 for a font without outlines.
+UINT GetOutlineTextMetricsW(HDC dc, UINT size, OUTLINETEXTMETRICW* metrics);
 // The glyph of a code (or a glyph index with GGO_GLYPH_INDEX) in the selected font as
 // GGO_BITMAP, GGO_GRAY4_BITMAP or GGO_GRAY8_BITMAP, rows padded to 4 bytes. Returns the
 // byte count (a null buffer or size 0 only asks), GDI_ERROR on failure; identity

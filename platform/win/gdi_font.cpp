@@ -89,6 +89,20 @@ BOOL GetTextMetricsW(HDC dc, TEXTMETRICW* out) {
   return TRUE;
 }
 
+UINT GetOutlineTextMetricsW(HDC dc, UINT size, OUTLINETEXTMETRICW* out) {
+  plat::font::Face* face = selectedFace(dc, nullptr);
+  if (!face || !plat::font::faceMetrics(*face).scalable) return 0;
+  if (!out) return sizeof(OUTLINETEXTMETRICW);
+  if (size < sizeof(OUTLINETEXTMETRICW)) return 0;
+  OUTLINETEXTMETRICW otm{};
+  otm.otmSize = sizeof otm;
+  if (!GetTextMetricsW(dc, &otm.otmTextMetrics)) return 0;
+  const plat::font::FaceMetrics& m = plat::font::faceMetrics(*face);
+  otm.otmrcFontBox = RECT{0, m.boxTop, m.maxCharWidth, -m.boxBottom};
+  *out = otm;
+  return sizeof otm;
+}
+
 DWORD GetGlyphOutlineW(HDC dc, UINT code, UINT format, GLYPHMETRICS* metrics, DWORD size, void* buffer,
                        const MAT2* matrix) {
   plat::font::Face* face = selectedFace(dc, nullptr);

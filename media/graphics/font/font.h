@@ -120,6 +120,7 @@ struct FontHandleRecord {
     uint16_t charSet;
     uint16_t codePage;  // 65535: the system's narrow code page
     uint16_t baseLine;
+    uint16_t boxHeight;  // rows the face's outlines may span, past the line too; 0: the line's
 
     int32_t codePageOverride;
     int32_t space;

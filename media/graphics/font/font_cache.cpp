@@ -114,7 +114,13 @@ int CreateFontToHandle(const FontCreateParam* param, FontHandleRecord* font, int
     // row of a glyph is cut on either cache. Data images keep their glyphs inside their
     // own cell.
     const bool face = font->dataImage == 0 && font->gdi != nullptr && font->gdi->font != nullptr;
-    if (face) cellH = std::max(cellH, lineH + (font->useTexture ? 3 : 2));
+    if (face) {
+        // The glyphs of a face whose box passes the line reach as far as the box: it
+        // counts as the line does, with the row the line adds and the edge.
+        const int64_t box = font->boxHeight ? font->boxHeight + 1 + (cellH - font->cellHeight) : 0;
+        const int64_t reach = std::max(lineH, box);
+        cellH = std::max(cellH, reach + (font->useTexture ? 3 : 2));
+    }
     cellW = (cellW + 7) / 8 * 8;
     cellH = (cellH + 1) / 2 * 2;
     if (cellW < cellH) cellW = cellH;

@@ -64,12 +64,16 @@ int makeGlyphDib(FontGdiSource* gdi, int side) {
     return 0;
 }
 
-// Metrics no whole face has: an em far taller than the line (a damaged ascent and
-// descent) or a widest character many lines wide. Such a face would make cells
-// thousands of pixels wide and every glyph far larger than its line.
+// Metrics no whole face has: an em far taller than the line or far shorter than it (a
+// damaged ascent or descent), or a widest character many lines wide. An em far taller
+// makes every glyph far larger than its line; one far shorter makes the leading
+// compensation ask a font as many times the size, and every cell with it; a wide
+// character makes cells thousands of pixels wide. (At an em of a pixel or two the
+// rounded ascent and descent alone may reach three ems.)
 bool impossibleFace(const pw::TEXTMETRICW& tm) {
     const int64_t line = tm.tmHeight, em = line - tm.tmInternalLeading;
-    return line <= 0 || em > 4 * line || tm.tmMaxCharWidth < 0 || tm.tmMaxCharWidth > 16 * std::max(line, em);
+    return line <= 0 || em > 4 * line || (line > 3 * em && line > em + 4) || tm.tmMaxCharWidth < 0 ||
+           tm.tmMaxCharWidth > 16 * std::max(line, em);
 }
 
 // A glyph whose box, origin or advance reaches more than four cells from its pen (in
@@ -82,10 +86,13 @@ bool impossibleGlyph(const FontHandleRecord* font, int scale, int64_t width, int
 }
 
 // A glyph that cannot be drawn is cached without ink or advance, so that it is not
-// rendered again on every draw; the log says which.
+// rendered again on every draw; the log says which. It takes no room in a line, as a
+// skipped character: not even an edged font's edge.
 int refuseGlyph(FontHandleRecord* font, FontGlyphSlot* slot, uint32_t code, int updateFlag) {
     LogFormatUtf16(u"フォント %s の文字 U+%04X は字形が壊れているため描画しません\n", font->name, code);
-    return WriteGlyphToFontCache(font, slot, code, 1, 0, nullptr, 0, 0, 0, 0, 0, 0, updateFlag);
+    const int result = WriteGlyphToFontCache(font, slot, code, 1, 0, nullptr, 0, 0, 0, 0, 0, 0, updateFlag);
+    slot->advance = 0;
+    return result;
 }
 
 }  // namespace
@@ -190,6 +197,16 @@ int CreateFontGdiObject(FontHandleRecord* font, int setWasDefaulted) {
                                                              : tm.tmMaxCharWidth / scale + 4);
         font->cellHeight = static_cast<uint16_t>(tm.tmHeight / scale + 1);
         font->baseLine = static_cast<uint16_t>(tm.tmAscent / scale + (scale > 1 && tm.tmAscent % scale >= scale / 2));
+        // Glyphs may reach past the line (a full block of some faces spans more than the
+        // ascent and descent): the face's box, in cache pixels, sizes the cell. A box of
+        // more than two lines is damaged and left to the line.
+        pw::OUTLINETEXTMETRICW otm{};
+        font->boxHeight = 0;
+        if (pw::GetOutlineTextMetricsW(dc, sizeof otm, &otm) != 0) {
+            const int64_t box = static_cast<int64_t>(otm.otmrcFontBox.top) - otm.otmrcFontBox.bottom;
+            if (box > tm.tmHeight && box <= 2 * static_cast<int64_t>(tm.tmHeight))
+                font->boxHeight = static_cast<uint16_t>((box + scale - 1) / scale);
+        }
 
         pw::GLYPHMETRICS gm{};
         gdi->noOutline = pw::GetGlyphOutlineW(dc, ' ', pw::GGO_BITMAP, &gm, 0, nullptr, &kIdentity) == pw::GDI_ERROR;

@@ -112,6 +112,63 @@ TEST(FontGlyph, MadeUpBoldKeepsEveryStrokeApart)
     }
 }
 
+// FreeType's render widened by a pixel the slow way, a pixel at a time on 8-bit
+// coverage: each pixel gains its left neighbour's coverage, scaled down to nothing as
+// its right neighbour reaches half coverage; then packed as 1-bit (at half) or levels.
+std::vector<uint8_t> widenedReference(FT_Face face, unsigned code, unsigned format, unsigned* width)
+{
+    EXPECT_EQ(FT_Load_Char(face, code, FT_LOAD_DEFAULT), 0);
+    const bool mono = format == win::GGO_BITMAP;
+    EXPECT_EQ(FT_Render_Glyph(face->glyph, mono ? FT_RENDER_MODE_MONO : FT_RENDER_MODE_NORMAL), 0);
+    const FT_Bitmap& bm = face->glyph->bitmap;
+    const int in = int(bm.width), out = in + 1;
+    *width = unsigned(out);
+    if (bm.width == 0 || bm.rows == 0) {  // no ink: a blank 1 x 1 box and no bytes
+        *width = 1;
+        return {};
+    }
+    const size_t pitch = mono ? size_t(out + 31) / 32 * 4 : size_t(out + 3) / 4 * 4;
+    const int levels = format == win::GGO_GRAY4_BITMAP ? 16 : 64;
+    std::vector<uint8_t> bits(pitch * bm.rows, 0);
+    for (unsigned y = 0; y < bm.rows; ++y) {
+        const uint8_t* src = bm.buffer + y * bm.pitch;
+        auto at = [&](int x) -> int {
+            if (x < 0 || x >= in) return 0;
+            if (bm.pixel_mode == FT_PIXEL_MODE_MONO) return (src[x / 8] >> (7 - x % 8) & 1) * 255;
+            return src[x];
+        };
+        for (int x = 0; x < out; ++x) {
+            const int v = std::min(255, at(x) + at(x - 1) * std::max(0, 255 - 2 * at(x + 1)) / 255);
+            if (mono && v >= 128) bits[y * pitch + size_t(x) / 8] |= uint8_t(0x80 >> (x % 8));
+            if (!mono) bits[y * pitch + size_t(x)] = uint8_t((v * levels + 127) / 255);
+        }
+    }
+    return bits;
+}
+
+TEST(FontGlyph, MadeUpBoldEqualsTheWidenedRender)
+{
+    // IPA Gothic has no bold of its own. Every printable ASCII glyph and a few kana and
+    // kanji, from small sizes to cells of 200 pixels, in all three formats.
+    std::vector<unsigned> codes;
+    for (unsigned c = 0x21; c < 0x7F; ++c) codes.push_back(c);
+    for (unsigned c : {0x3042u, 0x30E1u, 0x6F22u, 0x9B31u}) codes.push_back(c);
+    for (int height : {7, 12, 16, 23, 40, 64, 97, 150, 200}) {
+        FontDc dc(makeFont(height, u"ＭＳ ゴシック", 700, 128));
+        RefFace ref(kIpaGothic, cellPpem(kIpaGothic, height));
+        for (unsigned format : {win::GGO_BITMAP, win::GGO_GRAY4_BITMAP, win::GGO_GRAY8_BITMAP})
+            for (unsigned code : codes) {
+                SCOPED_TRACE(testing::Message() << height << " format " << format << " code " << code);
+                unsigned width = 0;
+                const std::vector<uint8_t> want = widenedReference(ref.face, code, format, &width);
+                const Glyph got = outline(dc.dc, code, format);
+                ASSERT_NE(got.result, win::GDI_ERROR);
+                EXPECT_EQ(got.metrics.gmBlackBoxX, width);
+                ASSERT_EQ(got.bits, want);
+            }
+    }
+}
+
 TEST(FontGlyph, SpaceAndBadRequests)
 {
     FontDc dc(makeFont(16, u"ＭＳ ゴシック", 400, 128));

@@ -3,6 +3,8 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <utility>
+#include <vector>
 
 #include "font_fixture.h"
 
@@ -89,10 +91,45 @@ TEST(FontMetrics, MadeUpBoldAndItalic)
     EXPECT_EQ(fontFile(mono.font), "/usr/share/fonts/truetype/dejavu/DejaVuSansMono-Bold.ttf");
 }
 
+TEST(FontMetrics, TheFaceBoxHoldsEveryGlyph)
+{
+    // DejaVu Sans Mono's full block passes its Windows ascent and descent; the box, the
+    // head table's rounded outward, holds it and every ASCII glyph at every size.
+    const std::pair<std::u16string, const char*> faces[] = {{u"DejaVu Sans Mono", kDejaVuMono},
+                                                            {u"IPAGothic", kIpaGothic}};
+    for (const auto& [name, file] : faces)
+        for (int height : {9, 16, 33, 64, 119, 160, 200}) {
+            SCOPED_TRACE(testing::Message() << file << " " << height);
+            FontDc dc(makeFont(height, name));
+            win::TEXTMETRICW tm{};
+            win::OUTLINETEXTMETRICW otm{};
+            ASSERT_TRUE(win::GetTextMetricsW(dc.dc, &tm));
+            EXPECT_EQ(win::GetOutlineTextMetricsW(dc.dc, 0, nullptr), sizeof otm);
+            EXPECT_EQ(win::GetOutlineTextMetricsW(dc.dc, sizeof otm - 1, &otm), 0u);
+            ASSERT_EQ(win::GetOutlineTextMetricsW(dc.dc, sizeof otm, &otm), sizeof otm);
+            EXPECT_EQ(otm.otmTextMetrics.tmHeight, tm.tmHeight);
+            const int ppem = tm.tmHeight - tm.tmInternalLeading;
+            RefFace ref(file, ppem);
+            const int upem = ref.face->units_per_EM;
+            EXPECT_EQ(otm.otmrcFontBox.top, (ref.face->bbox.yMax * ppem + upem - 1) / upem);
+            EXPECT_EQ(-otm.otmrcFontBox.bottom, (-ref.face->bbox.yMin * ppem + upem - 1) / upem);
+            std::vector<unsigned> codes{0x2588};
+            for (unsigned c = 0x21; c < 0x7F; ++c) codes.push_back(c);
+            for (unsigned code : codes) {
+                const Glyph g = outline(dc.dc, code, win::GGO_BITMAP);
+                if (g.result == 0 || g.result == win::GDI_ERROR) continue;
+                EXPECT_LE(g.metrics.gmptGlyphOrigin.y, otm.otmrcFontBox.top + 1) << code;
+                EXPECT_GE(g.metrics.gmptGlyphOrigin.y - int(g.metrics.gmBlackBoxY), otm.otmrcFontBox.bottom - 1) << code;
+            }
+        }
+}
+
 TEST(FontMetrics, StrikeFaceUsesItsOwnMetrics)
 {
     FontDc dc(makeFont(8, u"Halvorine Strike", 400, 0));
     win::TEXTMETRICW tm{};
+    win::OUTLINETEXTMETRICW otm{};
+    EXPECT_EQ(win::GetOutlineTextMetricsW(dc.dc, sizeof otm, &otm), 0u);  // no outlines, no box
     ASSERT_TRUE(win::GetTextMetricsW(dc.dc, &tm));
     EXPECT_EQ(tm.tmAscent, kStrikeAscent);
     EXPECT_EQ(tm.tmDescent, kStrikeDescent);

@@ -104,14 +104,15 @@ int facesChild(const char* missing) {
     const uint32_t white = PackScreenColor(255, 255, 255);
 
     // Every face, type and edge at every side of the screen, flat and vertical. Faces
-    // whose line is a thousandth of their em are refused with a warning.
-    const char16_t* faces[] = {u"Halvorine Narrow", u"Halvorine Mini", u"Halvorine Cut",  u"Halvorine Space",
-                               u"Halvorine Broken", u"Halvorine Box",  u"Halvorine Tall", u"Halvorine Advance"};
+    // whose line is a thousandth of their em, or 26 ems, are refused with a warning.
+    const char16_t* faces[] = {u"Halvorine Narrow", u"Halvorine Mini",    u"Halvorine Cut",
+                               u"Halvorine Space",  u"Halvorine Broken",  u"Halvorine Box",
+                               u"Halvorine Tall",   u"Halvorine Advance", u"Halvorine Slow"};
     for (const char16_t* face : faces)
         for (int type : {0, 2, 18, 34})
             for (int edge : {0, 3}) {
                 const int t = edge ? type | 1 : type;
-                const bool refused = face == faces[6] || face == faces[7];
+                const bool refused = face == faces[6] || face == faces[7] || face == faces[8];
                 const int h = CreateFontHandleW(nullptr, face, 16, -1, t, -1, edge, 0, -1, 0);
                 check((h == -1) == refused, "made or refused", face, t, edge);
                 if (h == -1) continue;
@@ -171,8 +172,31 @@ int facesChild(const char* missing) {
             check(damaged.width >= 0, "damaged width", face, type);
         }
     }
+    // A refused glyph takes no room in a line, edged or not: 'A' of the stretched face
+    // widens "BAB" beyond "BB" as much in an edged font as in a plain one.
+    for (int type : {0, 2}) {
+        int plain = -1;
+        for (int edge : {0, 3}) {
+            const int h = CreateFontHandleW(nullptr, u"Halvorine Box", 16, -1, edge ? type | 1 : type, -1, edge, 0, -1, 0);
+            if (h == -1) continue;
+            const int added = GetDrawStringWidthToHandleW(u"BAB", -1, h) - GetDrawStringWidthToHandleW(u"BB", -1, h);
+            if (edge == 0) plain = added;
+            check(added == plain, "refused glyph advance", u"Halvorine Box", type, edge);
+            DeleteFontHandle(h);
+        }
+    }
+    // A whole face is made at every size, down to an em of a pixel or two whose rounded
+    // ascent and descent reach several ems, and its cells stay near the asked size.
+    for (int size = 1; size <= 40; ++size) {
+        const int h = CreateFontHandleW(nullptr, u"Halvorine Mini", size, -1, 0, -1, 0, 0, -1, 0);
+        check(h != -1, "whole face at a small size", u"Halvorine Mini", size);
+        if (h == -1) continue;
+        check(GetFontRecord(h)->cellHeight <= 2 * size + 4, "whole face cell", u"Halvorine Mini", size);
+        DeleteFontHandle(h);
+    }
     using halvorine_test::LogCapture;
     check(LogCapture::contains(u"フォント Halvorine Tall は文字の大きさが壊れているため使えません"), "face refused");
+    check(LogCapture::contains(u"フォント Halvorine Slow は文字の大きさが壊れているため使えません"), "short em refused");
     check(LogCapture::contains(u"フォント Halvorine Box の文字 U+0041 は字形が壊れているため描画しません"),
           "glyph refused");
     check(LogCapture::contains(u"フォント Halvorine Broken の文字 U+0067 は字形が壊れているため描画しません"),

@@ -187,23 +187,23 @@ struct Label {
     Box box;
 };
 
-// The hardware paths' largest texture is 128 here: a plain font of size 116 has a cell of
-// 128, the largest a page holds (one slot); 120 is one past it. An edged font's page is
-// twice as wide, so its cell may be 64 at most: edge 3 at size 51, and 52 one past.
+// The hardware paths' largest texture is 128 here: a plain font of size 103 has a cell of
+// 128, the largest a page holds (one slot); 104 is one past it. An edged font's page is
+// twice as wide, so its cell may be 64 at most: edge 3 at size 44, and 45 one past.
 constexpr int kSmallDevice = 128;
 const std::vector<Label> kLimits = {
     {10, 5, 1, 0, -1, 0, 255, 1, "Hi!", {0, 0, 40, 20}},
     {50, 5, 2, 0, -1, 0, 255, 1, "Hi!", {40, 0, 40, 20}},
     {90, 5, 3, 2, -1, 0, 255, 1, "Hi!", {80, 0, 40, 20}},
     {130, 5, 4, 3, 1, 0, 255, 1, "Hi!", {120, 0, 40, 20}},
-    {10, 30, 116, 0, -1, 0, 255, 1, "Ag", {0, 25, 250, 145}},
-    {260, 30, 120, 0, -1, 0, 255, 0, "Ag", {250, 25, 250, 145}},
-    {10, 175, 116, 2, -1, 0, 255, 1, "gA", {0, 170, 250, 145}},
-    {260, 175, 120, 2, -1, 0, 255, 0, "gA", {250, 170, 250, 145}},
-    {5, 320, 51, 1, 3, 0, 255, 1, "Ag", {0, 315, 160, 85}},
-    {165, 320, 52, 1, 3, 0, 255, 0, "Ag", {160, 315, 160, 85}},
-    {325, 320, 51, 3, 3, 0, 255, 1, "Ag", {320, 315, 160, 85}},
-    {485, 320, 52, 3, 3, 0, 255, 0, "Ag", {480, 315, 160, 85}},
+    {10, 30, 103, 0, -1, 0, 255, 1, "Ag", {0, 25, 250, 145}},
+    {260, 30, 104, 0, -1, 0, 255, 0, "Ag", {250, 25, 250, 145}},
+    {10, 175, 103, 2, -1, 0, 255, 1, "gA", {0, 170, 250, 145}},
+    {260, 175, 104, 2, -1, 0, 255, 0, "gA", {250, 170, 250, 145}},
+    {5, 320, 44, 1, 3, 0, 255, 1, "Ag", {0, 315, 160, 85}},
+    {165, 320, 45, 1, 3, 0, 255, 0, "Ag", {160, 315, 160, 85}},
+    {325, 320, 44, 3, 3, 0, 255, 1, "Ag", {320, 315, 160, 85}},
+    {485, 320, 45, 3, 3, 0, 255, 0, "Ag", {480, 315, 160, 85}},
     // Fonts made without a texture cache, opaque and at half opacity.
     {5, 405, 14, 0, -1, 1, 255, 0, "Memory Wg", {0, 400, 160, 30}},
     {165, 405, 14, 1, 2, 1, 255, 0, "Memory Wg", {160, 400, 160, 30}},

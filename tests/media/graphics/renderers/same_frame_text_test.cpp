@@ -14,6 +14,7 @@
 #include "media/graphics/font/font.h"
 #include "media/graphics/font/font_internal.h"
 #include "media/graphics/render_settings.h"
+#include "platform/win/gdi_internal.h"
 #include "tests/media/graphics/renderers/renderer_frames.h"
 
 namespace sameframetext {
@@ -261,38 +262,84 @@ TEST_F(SameFrameText, MemoryCacheFontsInEveryBlendMode) {
 
 // ---- Full blocks at every size ----
 
-// Full blocks of DejaVu Sans Mono at every size from 8 to 64, white on black, in every
-// font type; the rows of each block's middle column with ink. Anti-aliased rows count
-// from software's least level (2 of 16, drawn at 16) and the hardware paths' matching one
-// (8 of 64, drawn at 31): the fainter texels of the hardware ramp have no level in
-// software (docs/drawing.md).
-constexpr int kFirstSize = 8, kLastSize = 64, kSizeCount = kLastSize - kFirstSize + 1;
+// Full blocks of DejaVu Sans Mono at every size from 8 to 200, white on black, in every
+// font type; the rows of each block's middle column with ink, against the rows of the
+// glyph as the font stand-in renders it. Anti-aliased rows count from software's least
+// level (2 of 16, drawn at 16) and the hardware paths' matching one (8 of 64, drawn at
+// 31): the fainter texels of the hardware ramp have no level in software
+// (docs/drawing.md).
+constexpr int kFirstSize = 8, kLastSize = 200;
 
 struct BlockPlace {
-    int x, y;
+    int x, y, size;
 };
 
-std::vector<int> blockRows(const Frame& f, const std::vector<BlockPlace>& places, int least) {
-    std::vector<int> rows;
-    for (const BlockPlace& p : places) {
-        int n = 0;
-        for (int y = std::max(p.y - 8, 0); y < std::min(p.y + kLastSize + 16, kH); ++y)
-            n += int(f.at(p.x, y) & 0xFF) >= least;
-        rows.push_back(n);
+// Rows a block may reach above its pen (half the leading and the rows past the ascent)
+// and below it.
+constexpr int kBlockAbove = 24;
+int blockBelow(int size) { return size * 5 / 4 + 8; }
+
+// The rows of the block at p with ink.
+int blockRows(const Frame& f, const BlockPlace& p, int least) {
+    int n = 0;
+    for (int y = std::max(p.y - kBlockAbove, 0); y < std::min(p.y + blockBelow(p.size), kH); ++y) n += int(f.at(p.x, y) & 0xFF) >= least;
+    return n;
+}
+
+// The rows the stand-in's render of the block inks in the cache's pixels: rows with ink
+// at 1x, rows of 16 levels from 2 up for the grey types, and every row of the cache
+// that a rendered row of ink falls in for the 4x and 8x types.
+int renderedRows(int handle, int type) {
+    FontHandleRecord* font = GetFontRecord(handle);
+    namespace pw = plat::win;
+    pw::HDC dc = pw::CreateCompatibleDC(nullptr);
+    pw::HGDIOBJ old = pw::SelectObject(dc, font->gdi->font);
+    pw::TEXTMETRICW tm{};
+    pw::GetTextMetricsW(dc, &tm);
+    const bool grey = type == 2 || type == 3;
+    const unsigned format = grey ? pw::GGO_GRAY4_BITMAP : pw::GGO_BITMAP;
+    const pw::MAT2 identity{{0, 1}, {0, 0}, {0, 0}, {0, 1}};
+    pw::GLYPHMETRICS gm{};
+    const pw::DWORD size = pw::GetGlyphOutlineW(dc, 0x2588, format, &gm, 0, nullptr, &identity);
+    std::vector<uint8_t> bits(size);
+    pw::GetGlyphOutlineW(dc, 0x2588, format, &gm, size, bits.data(), &identity);
+    pw::SelectObject(dc, old);
+    pw::DeleteDC(dc);
+    const int rows = int(gm.gmBlackBoxY), pitch = rows ? int(size) / rows : 0, mid = int(gm.gmBlackBoxX) / 2;
+    const int scale = (type & 0x20) ? 8 : (type & 0x10) ? 4 : 1;
+    const int rem = ((tm.tmAscent - gm.gmptGlyphOrigin.y) % scale + scale) % scale;  // rows above its cache row
+    int n = 0, last = -1;
+    for (int y = 0; y < rows; ++y) {
+        const uint8_t* row = bits.data() + size_t(y) * pitch;
+        const bool ink = grey ? row[mid] >= 2 : (row[mid / 8] >> (7 - mid % 8)) & 1;
+        if (!ink || (y + rem) / scale == last) continue;
+        last = (y + rem) / scale;
+        ++n;
     }
-    return rows;
+    return n;
 }
 
 TEST_F(SameFrameText, FullBlocksKeepEveryRowAtEverySize) {
-    // rows[renderer][type][size]
+    // rows[renderer][type][size - kFirstSize]
     std::vector<std::vector<std::vector<int>>> rows(kRenderers);
+    std::vector<std::vector<int>> rendered(kTypeCount);
     for (int r = 0; r < kRenderers; ++r) {
         ASSERT_TRUE(start(Renderer(r))) << kNames[r];
         for (int t = 0; t < kTypeCount; ++t) {
-            SetDrawBlendMode(0, 255);
-            DrawBox(0, 0, kW, kH, colour(0, 0, 0), 1);
+            const bool counted = (kTypes[t] & 0x30) != 0;  // 4x or 8x ink counts
+            const int least = !antiAliased(kTypes[t]) ? 1 : r == kSoftware ? 15 : counted ? 31 : 23;
+            rows[r].emplace_back();
             std::vector<BlockPlace> places;
-            int x = 4, y = 4;
+            int x = 4, y = kBlockAbove, lineSize = 0;
+            auto measure = [&] {
+                const Frame f = capture();
+                for (const BlockPlace& p : places) rows[r][t].push_back(blockRows(f, p, least));
+                places.clear();
+                SetDrawBlendMode(0, 255);
+                DrawBox(0, 0, kW, kH, colour(0, 0, 0), 1);
+                x = 4, y = kBlockAbove, lineSize = 0;
+            };
+            measure();
             for (int size = kFirstSize; size <= kLastSize; ++size) {
                 // One cell is all the cache needs: the page stays small.
                 const FontCreateParam one{{0, 0, 1, 0}};
@@ -300,21 +347,22 @@ TEST_F(SameFrameText, FullBlocksKeepEveryRowAtEverySize) {
                     CreateFontHandleW(&one, u"DejaVu Sans Mono", size, -1, kTypes[t], -1, 1, 0, -1, 0);
                 ASSERT_GE(font, 0) << size;
                 const int width = GetDrawStringWidthToHandle("\xE2\x96\x88", -1, font);
-                if (x + width + 4 > kW) x = 4, y += kLastSize + 32;
+                if (x + width + 4 > kW) x = 4, y += blockBelow(lineSize) + kBlockAbove, lineSize = 0;
+                if (y + blockBelow(size) > kH) measure();
                 EXPECT_EQ(DrawStringToHandle(x, y, "\xE2\x96\x88", colour(255, 255, 255), font), 0);
-                places.push_back({x + width / 2, y});
+                places.push_back({x + width / 2, y, size});
+                if (r == kSoftware) rendered[t].push_back(renderedRows(font, kTypes[t]));
                 x += width + 4;
+                lineSize = std::max(lineSize, size);
                 DeleteFontHandle(font);
             }
-            const bool counted = (kTypes[t] & 0x30) != 0;  // 4x or 8x ink counts
-            const int least = !antiAliased(kTypes[t]) ? 1 : r == kSoftware ? 15 : counted ? 31 : 23;
-            rows[r].push_back(blockRows(capture(), places, least));
+            measure();
         }
         TerminateLibrary();
     }
     for (int t = 0; t < kTypeCount; ++t)
-        for (int i = 0; i < kSizeCount; ++i) {
-            EXPECT_GE(rows[kSoftware][t][i], kFirstSize + i) << "type " << kTypes[t] << " size " << kFirstSize + i;
+        for (int i = 0; i <= kLastSize - kFirstSize; ++i) {
+            EXPECT_EQ(rows[kSoftware][t][i], rendered[t][i]) << "type " << kTypes[t] << " size " << kFirstSize + i;
             for (int r = kD3D9; r < kRenderers; ++r)
                 EXPECT_EQ(rows[r][t][i], rows[kSoftware][t][i])
                     << kNames[r] << " type " << kTypes[t] << " size " << kFirstSize + i;

@@ -17,6 +17,8 @@ no layout tables) under a family name of its own, with one kind of damage:
   advance.ttf  Halvorine Advance: ascent and descent as in tall.ttf and every advance
                65,535 units, past what 16 bits hold once scaled
   bbox.ttf     Halvorine Box: each glyph's points stretched 16,000 units out
+  slow.ttf     Halvorine Slow: only the OS/2 Windows ascent edited, to 52,765 units, so
+               the line is 26 ems and a font asked 10 pixels high gets an em of 1 pixel
 
 Run: python3 make_faces.py [DejaVuSansMono.ttf]
 """
@@ -184,7 +186,8 @@ def build(source):
 BROKEN = struct.pack(">hhhhhHH", 1, 0, 0, 100, 100, 60000, 0)
 
 
-def assemble(t, codes, old, glyphs, metric, family, os2_ascent=None, advance=None, cut=False, broken=()):
+def assemble(t, codes, old, glyphs, metric, family, os2_ascent=None, advance=None, cut=False, broken=(),
+             win_ascent=None):
     glyphs = [BROKEN if i and codes[i - 1] in broken else g for i, g in enumerate(glyphs)]
     n = len(glyphs)
     glyf = b"".join(glyphs)
@@ -205,6 +208,8 @@ def assemble(t, codes, old, glyphs, metric, family, os2_ascent=None, advance=Non
     os2 = bytearray(t["OS/2"])
     if os2_ascent is not None:
         os2[74:78] = struct.pack(">HH", os2_ascent, os2_ascent)
+    if win_ascent is not None:
+        os2[74:76] = struct.pack(">H", win_ascent)
     # One (3, 1) format 4 subtable: the codes in one segment, then the closing one.
     first, last = codes[0], codes[-1]
     table = (struct.pack(">HHHHHHH", 4, 32, 0, 4, 4, 1, 0) + struct.pack(">HH", last, 0xFFFF) + b"\0\0" +
@@ -241,6 +246,7 @@ def main():
         "tall.ttf": assemble(t, codes, old, glyphs, metric, "Halvorine Tall", os2_ascent=1),
         "advance.ttf": assemble(t, codes, old, glyphs, metric, "Halvorine Advance", os2_ascent=1, advance=65535),
         "bbox.ttf": assemble(t, codes, old, stretched, metric, "Halvorine Box"),
+        "slow.ttf": assemble(t, codes, old, glyphs, metric, "Halvorine Slow", win_ascent=52765),
     }
     for name, data in files.items():
         with open(os.path.join(HERE, name), "wb") as f:
