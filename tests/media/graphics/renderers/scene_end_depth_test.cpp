@@ -41,7 +41,7 @@ std::vector<Kind> kinds(int picture, int font) {
         {"filled oval", [=](int x, int y) { DrawOval(x + 20, y + 20, 18, 10, c, 1, 1); }},
         {"thick oval", [=](int x, int y) { DrawOval(x + 20, y + 20, 18, 10, c, 0, 3); }},
         {"line", [=](int x, int y) { DrawLine(x, y + 5, x + 40, y + 35, c, 1); }},
-        {"thick line", [=](int x, int y) { DrawLine(x, y + 20, x + 40, y + 20, c, 4); }},
+        {"thick line", [=](int x, int y) { DrawLine(x + 40, y, x, y + 40, c, 4); }},
         {"pixel", [=](int x, int y) { DrawPixel(x + 10, y + 10, c); }},
         {"filled triangle", [=](int x, int y) { DrawTriangle(x, y, x + 40, y + 10, x + 10, y + 40, c, 1); }},
         {"triangle", [=](int x, int y) { DrawTriangle(x, y, x + 40, y + 10, x + 10, y + 40, c, 0); }},
