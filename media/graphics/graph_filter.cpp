@@ -173,6 +173,10 @@ int runWorker(GraphFilterInfo* info, const GraphFilterParam& p) {
     }
 }
 
+bool resampler(int blendFlag, int type) {
+    return !blendFlag && (type == kGraphFilterBicubic || type == kGraphFilterLanczos3);
+}
+
 bool fitsInt(int64_t v) { return v >= INT32_MIN && v <= INT32_MAX; }
 
 // ---- requests larger than one texture on a Direct3D device
@@ -290,7 +294,12 @@ int GraphFilterBlendWithArgs(int blendFlag, int source, int blendGraph, int dest
     if (x1 >= srcW || y1 >= srcH || x2 < 1 || y2 < 1 || destX >= dstW || destY >= dstH) return 0;
     int64_t width = x2 - x1, height = y2 - y1;
     if (width < 1 || height < 1) return 0;
-    if (!blendFlag && type == kGraphFilterDownScale) {
+    if (resampler(blendFlag, type)) {
+        // The whole source rectangle is scaled to the requested size; only the result is
+        // cut to the destination.
+        info.resultWidth = static_cast<int32_t>(std::min<int64_t>(a[0], dstW - destX));
+        info.resultHeight = static_cast<int32_t>(std::min<int64_t>(a[1], dstH - destY));
+    } else if (!blendFlag && type == kGraphFilterDownScale) {
         const int d = a[0] <= 2 ? 2 : a[0] <= 4 ? 4 : 8;
         info.downScaleFlag = 1;
         info.downScaleDivisor = d;
