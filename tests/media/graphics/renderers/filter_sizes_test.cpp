@@ -1,12 +1,15 @@
 // Filters whose result is not the source's size, on the software renderer, Direct3D 9 and
 // Direct3D 11: the resamplers scale the whole source into a larger or a smaller picture
 // or canvas, placed and cut at the destination's edge, and agree with their own taps.
+// The cause a refused request reports is that request's own.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <vector>
 
+#include "media/base/handle.h"
 #include "media/graphics/graph_filter.h"
 #include "tests/media/graphics/renderers/renderer_frames.h"
 
@@ -140,6 +143,37 @@ TEST_F(FilterSizes, ResamplersScaleTheWholeSourceIntoEveryDestination) {
                 for (size_t i = 0; i < a.size(); ++i) worst = std::max(worst, distance(a[i], b[i]));
                 EXPECT_LE(worst, 1) << t << ", " << canvas << ", " << cases[c].name;
             }
+}
+
+// Each request reports its own cause: a request on a graph that is gone after one refused
+// as too large says "other", and a request that runs says none.
+TEST_F(FilterSizes, TheRefusalCauseIsTheCurrentRequests) {
+    for (int r = 0; r < kRenderers; ++r) {
+        SCOPED_TRACE(kNames[r]);
+        ASSERT_TRUE(start(Renderer(r)));
+        const int picture = makePicture(kSrcW, kSrcH, true, sourceTexel);
+        const int gone = makePicture(kSrcW, kSrcH, true, sourceTexel);
+        ASSERT_EQ(SubHandle(gone), 0);
+        // Wider than a texture of either device.
+        const int wide = MakeGraph(16385, 4);
+        ASSERT_GE(wide, 0);
+        const bool device = r != kSoftware;
+        const std::function<int()> requests[] = {
+            [&] { return GraphFilter(gone, kGraphFilterInvert); },
+            [&] { return GraphFilterBlt(gone, picture, kGraphFilterInvert); },
+            [&] { return GraphFilterBlt(picture, gone, kGraphFilterInvert); },
+            [&] { return GraphFilterRectBlt(gone, picture, 0, 0, 8, 8, 0, 0, kGraphFilterInvert); },
+        };
+        for (const auto& request : requests) {
+            EXPECT_EQ(GraphFilter(wide, kGraphFilterGauss, 8, 100), device ? -1 : 0);
+            EXPECT_EQ(GetGraphFilterRefusal(), device ? kGraphFilterRefusalTooLarge : kGraphFilterRefusalNone);
+            EXPECT_EQ(request(), -1);
+            EXPECT_EQ(GetGraphFilterRefusal(), kGraphFilterRefusalOther);
+            EXPECT_EQ(GraphFilter(picture, kGraphFilterInvert), 0);
+            EXPECT_EQ(GetGraphFilterRefusal(), kGraphFilterRefusalNone);
+        }
+        TerminateLibrary();
+    }
 }
 
 }  // namespace filtersizes
