@@ -1,7 +1,8 @@
 // Filters whose result is not the source's size, on the software renderer, Direct3D 9 and
 // Direct3D 11: the resamplers scale the whole source into a larger or a smaller picture
 // or canvas, placed and cut at the destination's edge, and agree with their own taps.
-// The cause a refused request reports is that request's own.
+// A Gauss runs on pictures up to the largest texture of either device and is refused past
+// it, alike on both. The cause a refused request reports is that request's own.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -143,6 +144,40 @@ TEST_F(FilterSizes, ResamplersScaleTheWholeSourceIntoEveryDestination) {
                 for (size_t i = 0; i < a.size(); ++i) worst = std::max(worst, distance(a[i], b[i]));
                 EXPECT_LE(worst, 1) << t << ", " << canvas << ", " << cases[c].name;
             }
+}
+
+// Pictures one narrower than, as wide as and one wider than the largest texture (16384 on
+// both devices): a device blurs the first two as the other device does, within 2 of the
+// software renderer, and refuses the third as too large; the software renderer blurs all.
+TEST_F(FilterSizes, GaussUpToTheLargestTextureRunsAlikeOnBothDevices) {
+    constexpr int kWidths[] = {16383, 16384, 16385}, kH = 6;
+    std::vector<unsigned> blurred[kRenderers][3];
+    for (int r = 0; r < kRenderers; ++r) {
+        SCOPED_TRACE(kNames[r]);
+        ASSERT_TRUE(start(Renderer(r)));
+        for (int i = 0; i < 3; ++i) {
+            SCOPED_TRACE(kWidths[i]);
+            const int w = kWidths[i];
+            const int picture = makePicture(w, kH, true, [](int x, int y) {
+                return 0xFF000000u | unsigned((x * 37) & 0xFF) << 16 | unsigned(y * 40) << 8 | unsigned((x / 64) & 0xFF);
+            });
+            ASSERT_GE(picture, 0);
+            const bool refused = r != kSoftware && w > 16384;
+            EXPECT_EQ(GraphFilter(picture, kGraphFilterGauss, 8, 200), refused ? -1 : 0);
+            EXPECT_EQ(GetGraphFilterRefusal(), refused ? kGraphFilterRefusalTooLarge : kGraphFilterRefusalNone);
+            blurred[r][i] = pixelsOf(picture, w, kH);
+            ASSERT_EQ(blurred[r][i].size(), size_t(w) * kH);
+            SubHandle(picture);
+        }
+        TerminateLibrary();
+    }
+    for (int i = 0; i < 2; ++i)
+        for (int r = kSoftware; r < kD3D11; ++r) {
+            const std::vector<unsigned>&a = blurred[r][i], &b = blurred[kD3D11][i];
+            int worst = 0;
+            for (size_t p = 0; p < a.size(); ++p) worst = std::max(worst, distance(a[p], b[p]));
+            EXPECT_LE(worst, r == kSoftware ? 2 : 0) << kNames[r] << " beside Direct3D 11, width " << kWidths[i];
+        }
 }
 
 // Each request reports its own cause: a request on a graph that is gone after one refused
