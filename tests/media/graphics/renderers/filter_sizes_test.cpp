@@ -12,6 +12,7 @@
 
 #include "media/base/handle.h"
 #include "media/graphics/graph_filter.h"
+#include "tests/media/graphics/filter_cases.h"
 #include "tests/media/graphics/renderers/renderer_frames.h"
 
 namespace filtersizes {
@@ -25,23 +26,10 @@ unsigned sourceTexel(int x, int y) {
     return 0xFF000000u | unsigned(x * 5) << 16 | unsigned(y * 7) << 8 | unsigned(60 + (x * y) % 50);
 }
 
-// The taps: cubic convolution (a = -0.5) over four texels, the three-lobe Lanczos window
-// over six.
-double cubic(double x) {
-    x = std::fabs(x);
-    return x < 1 ? (1.5 * x - 2.5) * x * x + 1 : x < 2 ? ((-0.5 * x + 2.5) * x - 4) * x + 2 : 0;
-}
-double lanczos3(double x) {
-    if (x == 0) return 1;
-    if (std::fabs(x) >= 3) return 0;
-    const double p = M_PI * x;
-    return 3 * std::sin(p) * std::sin(p / 3) / (p * p);
-}
-
 // Pixel (x, y) of the source scaled to w x h by the filter's taps, edges clamped.
 unsigned resampled(int type, int w, int h, int x, int y) {
     const int taps = type == kGraphFilterBicubic ? 4 : 6;
-    double (*kernel)(double) = type == kGraphFilterBicubic ? cubic : lanczos3;
+    double (*kernel)(double) = type == kGraphFilterBicubic ? filtercases::cubic : filtercases::lanczos3;
     const double sx = (x + 0.5) * kSrcW / w - 0.5, sy = (y + 0.5) * kSrcH / h - 0.5;
     const int bx = int(std::floor(sx)) - taps / 2 + 1, by = int(std::floor(sy)) - taps / 2 + 1;
     unsigned out = 0;

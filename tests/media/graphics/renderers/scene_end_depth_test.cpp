@@ -99,20 +99,9 @@ unsigned count(const std::vector<unsigned>& pixels, int width, int x, int y, int
     return n;
 }
 
-// 2D draws test and write depth as a C++ caller may ask.
-void set2DDepth(int on) {
-    FlushDrawBatch();
-    GraphicsDrawSettings.depth2D.enable = GraphicsDrawSettings.depth2D.writeEnable = on;
-    GraphicsRender.settingsChanged = 1;
-}
-
-class SceneEndDepth : public RendererTest {
-  protected:
-    void TearDown() override {
-        set2DDepth(0);
-        RendererTest::TearDown();
-    }
-};
+// Each renderer starts with the default settings: a 2D Z buffer left on by a failed case
+// goes with the library.
+class SceneEndDepth : public RendererTest {};
 
 TEST_F(SceneEndDepth, TwoDDrawsAfterEveryStepKeepTheirOwnDepth) {
     struct Target {
