@@ -145,25 +145,19 @@ int DrawThickLine(int x1, int y1, int x2, int y2, unsigned int color, int thickn
     // Around the quadrangle: start + n, end + n, end - n, start - n.
     const double px[4] = {x1 + nx, x2 + nx, x2 - nx, x1 - nx};
     const double py[4] = {y1 + ny, y2 + ny, y2 - ny, y1 - ny};
+    // The corners rounded to whole pixels, and the two triangles the software renderer
+    // fills (start + n, end + n, start - n; end - n, start - n, end + n): a device draws them
+    // with its own pixel centres, so every renderer lights the same pixels.
+    int ix[4], iy[4];
+    for (int i = 0; i < 4; ++i) {
+        ix[i] = static_cast<int>(std::lround(std::clamp(px[i], -1e9, 1e9)));
+        iy[i] = static_cast<int>(std::lround(std::clamp(py[i], -1e9, 1e9)));
+    }
     return DrawBracketed(lineRect(x1, y1, x2, y2, t), ShapeNeedsEmulation(), [&] {
-        if (!device()) {
-            int ix[4], iy[4];
-            for (int i = 0; i < 4; ++i) {
-                ix[i] = static_cast<int>(std::lround(std::clamp(px[i], -1e9, 1e9)));
-                iy[i] = static_cast<int>(std::lround(std::clamp(py[i], -1e9, 1e9)));
-            }
-            return SoftDrawQuadrangle(ix[0], iy[0], ix[1], iy[1], ix[2], iy[2], ix[3], iy[3], color, 1);
-        }
-        int r, g, b;
-        UnpackScreenColor(color, &r, &g, &b);
-        Vertex2D v[4];
-        // Strip order: start + n, end + n, start - n, end - n.
-        const int order[4] = {0, 1, 3, 2};
-        for (int i = 0; i < 4; ++i)
-            v[i] = Vertex2D{static_cast<float>(px[order[i]]), static_cast<float>(py[order[i]]), 0.0f, 1.0f,
-                            static_cast<uint8_t>(b), static_cast<uint8_t>(g), static_cast<uint8_t>(r), 255,
-                            0.0f, 0.0f};
-        return DrawPrimitive2DEx(v, 4, 5, kNoTextureHandle, 0);
+        if (!device()) return SoftDrawQuadrangle(ix[0], iy[0], ix[1], iy[1], ix[2], iy[2], ix[3], iy[3], color, 1);
+        const int first = Graphics_Hardware_DrawTriangle(ix[0], iy[0], ix[1], iy[1], ix[3], iy[3], color, 1);
+        const int second = Graphics_Hardware_DrawTriangle(ix[2], iy[2], ix[3], iy[3], ix[1], iy[1], color, 1);
+        return first < 0 || second < 0 ? -1 : 0;
     });
 }
 

@@ -64,10 +64,7 @@ int RefreshScreenFlip() {
     return PresentScreen();
 }
 
-int RestoreGraphicsDevice() {
-    Graphics_Hardware_RecreateDevice(0, -1, -1, -1, -1);
-    return 0;
-}
+int RestoreGraphicsDevice() { return Graphics_Hardware_RecreateDevice(0, -1, -1, -1, -1); }
 
 int RunGraphRestore() {
     const int async = GetUseASyncLoadFlag();

@@ -173,6 +173,10 @@ int runWorker(GraphFilterInfo* info, const GraphFilterParam& p) {
     }
 }
 
+bool resampler(int blendFlag, int type) {
+    return !blendFlag && (type == kGraphFilterBicubic || type == kGraphFilterLanczos3);
+}
+
 bool fitsInt(int64_t v) { return v >= INT32_MIN && v <= INT32_MAX; }
 
 // ---- requests larger than one texture on a Direct3D device
@@ -290,7 +294,12 @@ int GraphFilterBlendWithArgs(int blendFlag, int source, int blendGraph, int dest
     if (x1 >= srcW || y1 >= srcH || x2 < 1 || y2 < 1 || destX >= dstW || destY >= dstH) return 0;
     int64_t width = x2 - x1, height = y2 - y1;
     if (width < 1 || height < 1) return 0;
-    if (!blendFlag && type == kGraphFilterDownScale) {
+    if (resampler(blendFlag, type)) {
+        // The whole source rectangle is scaled to the requested size; only the result is
+        // cut to the destination.
+        info.resultWidth = static_cast<int32_t>(std::min<int64_t>(a[0], dstW - destX));
+        info.resultHeight = static_cast<int32_t>(std::min<int64_t>(a[1], dstH - destY));
+    } else if (!blendFlag && type == kGraphFilterDownScale) {
         const int d = a[0] <= 2 ? 2 : a[0] <= 4 ? 4 : 8;
         info.downScaleFlag = 1;
         info.downScaleDivisor = d;
@@ -352,6 +361,7 @@ int GraphFilterBlendWithArgs(int blendFlag, int source, int blendGraph, int dest
 int GraphFilterBlendBase(int blendFlag, int source, int blendGraph, int destination, int blendRatio, int type,
                          int x1, int y1, int x2, int y2, int blendX, int blendY, int blendPosFlag, int destX,
                          int destY, va_list args) {
+    lastRefusal = kGraphFilterRefusalNone;
     // Only a known kind's own arguments are read.
     int count = 0;
     if (blendFlag)
@@ -360,7 +370,6 @@ int GraphFilterBlendBase(int blendFlag, int source, int blendGraph, int destinat
         count = kFilterArgCount[type];
     int a[5] = {0, 0, 0, 0, 0};
     for (int i = 0; i < count; ++i) a[i] = va_arg(args, int);
-    lastRefusal = kGraphFilterRefusalNone;
     const int result = GraphFilterBlendWithArgs(blendFlag, source, blendGraph, destination, blendRatio, type, x1, y1,
                                                 x2, y2, blendX, blendY, blendPosFlag, destX, destY, a, count);
     if (result != 0 && lastRefusal == kGraphFilterRefusalNone) lastRefusal = kGraphFilterRefusalOther;
@@ -372,8 +381,13 @@ int GetGraphFilterRefusal() { return lastRefusal; }
 namespace {
 // The whole source graph, written at (0, 0) of the destination.
 int filterWholeGraph(int source, int destination, int type, va_list args) {
+    // Every request answers for itself: a source that is gone is this request's refusal.
+    lastRefusal = kGraphFilterRefusalNone;
     int width, height;
-    if (GetGraphSize(source, &width, &height) != 0) return -1;
+    if (GetGraphSize(source, &width, &height) != 0) {
+        lastRefusal = kGraphFilterRefusalOther;
+        return -1;
+    }
     return GraphFilterBlendBase(0, source, -1, destination, 0, type, 0, 0, width, height, 0, 0, 0, 0, 0, args);
 }
 }  // namespace

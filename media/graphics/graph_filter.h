@@ -72,6 +72,10 @@ struct GraphFilterInfo {
     int32_t passCount;
     int32_t workFlag;
     int32_t workWidth, workHeight;
+    // What a resampler writes at the destination point: its requested size cut to the
+    // destination. 0 for the kinds whose result is the source rectangle's size (divided
+    // by the down-scale divisor).
+    int32_t resultWidth, resultHeight;
     BaseImage sourceImage, blendImage, destImage;
     // The work images are views of the graphs' own pixels (kGraphFilterOwnPixels...), or
     // images of their own (0).

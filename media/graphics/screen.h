@@ -28,6 +28,8 @@ int GetWaitVSyncFlag();
 
 int FlipScreen();
 int RefreshScreenFlip();
+// Makes the device of the running API again with every value kept: 0, or -1 when the
+// device cannot be made.
 int RestoreGraphicsDevice();
 int RunGraphRestore();
 // Null installs ReloadAllGraphs.

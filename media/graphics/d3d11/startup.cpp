@@ -362,8 +362,16 @@ void Graphics_D3D11_SetRestoreHooks(void (*before)(void*), void* beforeData, voi
 }
 
 int Graphics_D3D11_RecreateDevice(int modeFlag, int width, int height, int bits, int refreshRate) {
-    const DeviceRestoreHooks& hooks = D3D11BackendSys.restoreHooks;
+    // The hooks as they stand now, read once: a before hook that sets others still has
+    // its own after hook called.
+    const DeviceRestoreHooks hooks = D3D11BackendSys.restoreHooks;
     if (hooks.before != nullptr) hooks.before(hooks.beforeData);
+    // Every way out calls the after hook once the before hook ran: a game that pauses in
+    // one resumes in the other, device or none.
+    const auto after = [&hooks](int result) {
+        if (hooks.after != nullptr) hooks.after(hooks.afterData);
+        return result;
+    };
     const bool ending = GetEndRequestFlag() != 0;
     if (!ending) Graphics_D3D11_ReleaseDeviceObjects();
     if (modeFlag == 1) {
@@ -375,11 +383,11 @@ int Graphics_D3D11_RecreateDevice(int modeFlag, int width, int height, int bits,
         TerminateInput();
         InitializeInput();
     }
-    if (ending) return 0;
+    if (ending) return after(0);
     GraphicsSys.scalingMode = GraphicsSys.scalingModeSetting;
-    // A device that cannot be made again is reported, so the screen-mode change fails
+    // A device that cannot be made again is reported: the restore sees the failure
     // instead of every later draw quietly doing nothing.
-    if (Graphics_D3D11_Device_Initialize() != 0) return -1;
+    if (Graphics_D3D11_Device_Initialize() != 0) return after(-1);
     RestoreMaskScreen();
     Graphics_D3D11_SetupDefaultDeviceState();
     Graphics_D3D11_ReapplyDeviceState();
@@ -402,7 +410,7 @@ int Graphics_D3D11_RecreateDevice(int modeFlag, int width, int height, int bits,
     // on their next use.
     DeleteMarkedGraphs();
     RunGraphRestore();
-    if (hooks.after != nullptr) hooks.after(hooks.afterData);
+    after(0);
     Graphics_D3D11_DeviceState_ResendAll();
     return 0;
 }

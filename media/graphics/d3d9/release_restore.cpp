@@ -106,8 +106,16 @@ void Graphics_D3D9_SetRestoreHooks(void (*before)(void*), void* beforeData, void
 
 int Graphics_D3D9_RecreateDevice(int modeFlag, int width, int height, int bits, int refreshRate) {
     GraphicsSystemState& g = GraphicsSys;
-    const DeviceRestoreHooks& hooks = D3D9BackendSys.restoreHooks;
+    // The hooks as they stand now, read once: a before hook that sets others still has
+    // its own after hook called.
+    const DeviceRestoreHooks hooks = D3D9BackendSys.restoreHooks;
     if (hooks.before != nullptr) hooks.before(hooks.beforeData);
+    // Every way out calls the after hook once the before hook ran: a game that pauses in
+    // one resumes in the other, device or none.
+    const auto after = [&hooks](int result) {
+        if (hooks.after != nullptr) hooks.after(hooks.afterData);
+        return result;
+    };
     const bool ending = GetEndRequestFlag() != 0;
     if (!ending) Graphics_D3D9_ReleaseDeviceObjects();
     if (modeFlag == 1) {
@@ -119,11 +127,11 @@ int Graphics_D3D9_RecreateDevice(int modeFlag, int width, int height, int bits, 
         TerminateInput();
         InitializeInput();
     }
-    if (ending) return 0;
+    if (ending) return after(0);
     g.scalingMode = g.scalingModeSetting;
-    // A device that cannot be made again is reported: the screen-mode change and the
-    // restore see the failure instead of every later draw quietly doing nothing.
-    if (Graphics_D3D9_Device_Initialize() != 0) return -1;
+    // A device that cannot be made again is reported: the restore sees the failure
+    // instead of every later draw quietly doing nothing.
+    if (Graphics_D3D9_Device_Initialize() != 0) return after(-1);
     Graphics_D3D9_VertexBufferHandle_Restore();
     RestoreMaskScreen();
 
@@ -137,7 +145,7 @@ int Graphics_D3D9_RecreateDevice(int modeFlag, int width, int height, int bits, 
     Graphics_D3D9_ReapplyDeviceState();
     DeleteMarkedGraphs();
     RunGraphRestore();
-    if (hooks.after != nullptr) hooks.after(hooks.afterData);
+    after(0);
     Graphics_D3D9_DeviceState_ResendAll();
     GraphicsRender.settingsChanged = 1;
     if (modeFlag == 0) {

@@ -15,6 +15,9 @@ namespace {
 
 using namespace plat::gpu;
 
+// The draw key of every shape: untextured, coloured by its vertices.
+constexpr int kShapeKey = 0x20;
+
 struct V2 {
     float x, y, z, rhw;
     uint32_t color;
@@ -111,7 +114,10 @@ int D3D9_BeginUntextured() {
     Graphics_D3D9_BeginScene();
     Graphics_D3D9_DeviceState_SetTexture(nullptr);
     D3D9_UseBlendPiece(nullptr);
-    D3D9_PrepareIfNeeded(0);
+    // Never 0: a scene's start writes 0 as the last key so that its first draw prepares,
+    // and a shape asking for 0 would then keep the state the previous scene ended with
+    // (a 3D draw's depth writes, say).
+    D3D9_PrepareIfNeeded(kShapeKey);
     return 0;
 }
 

@@ -66,6 +66,17 @@ void extendLastRow(const HwFilterDevice& d, const GraphFilterInfo* info) {
     d.copyRect(info->destination, x, y + h - 1, x + w, y + h, info->destination, x, y + h, x + w, th);
 }
 
+// The size a pass writes at its origin: a resampler's result, or the source rectangle
+// divided by the down-scale divisor.
+void passSize(const GraphFilterInfo* info, int* width, int* height) {
+    if (info->resultWidth > 0 && info->resultHeight > 0) {
+        *width = info->resultWidth, *height = info->resultHeight;
+        return;
+    }
+    const int divisor = std::max(info->downScaleDivisor, 1);
+    *width = (info->x2 - info->x1) / divisor, *height = (info->y2 - info->y1) / divisor;
+}
+
 }  // namespace
 
 // ---- pass plan
@@ -116,11 +127,11 @@ int HwFilterPass_Begin(const HwFilterDevice& d, GraphFilterInfo* info, int* sour
         return 0;
     }
     // The work screen holds where this pass draws.
-    int x, y;
+    int x, y, w, h;
     HwFilterPassOrigin(info, &x, &y);
-    const int divisor = std::max(info->downScaleDivisor, 1);
-    width = std::max(width, x + (info->x2 - info->x1) / divisor);
-    height = std::max(height, y + (info->y2 - info->y1) / divisor);
+    passSize(info, &w, &h);
+    width = std::max(width, x + w);
+    height = std::max(height, y + h);
     const int work = HwFilter_CreateWorkScreen(0, width, height, targetSlot);
     if (work < 0) return -1;
     *destHandle = work;
@@ -135,9 +146,9 @@ int HwFilterPass_CopyResult(const HwFilterDevice& d, GraphFilterInfo* info, int 
     // A pass that could not draw fails the request: its destination keeps its pixels.
     if (failed || lastResult < 0) return -1;
     if (lastDest == destination || destination < 0) return 0;
-    const int divisor = std::max(info->downScaleDivisor, 1);
-    const ImageRect rect{info->destX, info->destY, info->destX + (info->x2 - info->x1) / divisor,
-                         info->destY + (info->y2 - info->y1) / divisor};
+    int w, h;
+    passSize(info, &w, &h);
+    const ImageRect rect{info->destX, info->destY, info->destX + w, info->destY + h};
     d.copyResult(&rect, lastDest, destination);
     return 0;
 }

@@ -49,8 +49,8 @@ D3DCAPS9 DefaultD3D9Caps() {
   c.TextureFilterCaps = c.CubeTextureFilterCaps = D3DPTFILTERCAPS_MINFPOINT | D3DPTFILTERCAPS_MINFLINEAR |
                                                   D3DPTFILTERCAPS_MAGFPOINT | D3DPTFILTERCAPS_MAGFLINEAR;
   c.TextureAddressCaps = 0x1F;
-  c.MaxTextureWidth = c.MaxTextureHeight = 8192;
-  c.MaxTextureAspectRatio = 8192;
+  c.MaxTextureWidth = c.MaxTextureHeight = 16384;
+  c.MaxTextureAspectRatio = 16384;
   c.MaxAnisotropy = 16;
   c.MaxTextureBlendStages = 8;
   c.MaxSimultaneousTextures = 8;

@@ -1,6 +1,7 @@
 // Graph-filter cases both hardware back ends' tests run: a varied picture (every channel
 // and alpha changes), the tables of filter and blend requests, running a table in place
-// on fresh pictures, and the separable blur the shader Gauss is checked against.
+// on fresh pictures, the separable blur the shader Gauss is checked against and the
+// resamplers' taps.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -22,6 +23,19 @@ namespace filtercases {
 using namespace ZaDod;
 
 constexpr int kSize = 64;
+
+// The taps of the resamplers: cubic convolution (a = -0.5) over four texels and the
+// three-lobe Lanczos window over six.
+inline double cubic(double x) {
+  x = std::fabs(x);
+  return x < 1 ? (1.5 * x - 2.5) * x * x + 1 : x < 2 ? ((-0.5 * x + 2.5) * x - 4) * x + 2 : 0;
+}
+inline double lanczos3(double x) {
+  if (x == 0) return 1;
+  if (std::fabs(x) >= 3) return 0;
+  const double p = M_PI * x;
+  return 3 * std::sin(p) * std::sin(p / 3) / (p * p);
+}
 
 // Bytes B, G, R, A of the picture at (x, y): every channel and alpha varies.
 inline void variedPixel(int x, int y, int seed, int* r, int* g, int* b, int* a) {

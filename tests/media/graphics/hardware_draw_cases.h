@@ -1,8 +1,8 @@
 // 3D and user-shader draws through either hardware back end, for tests that need them on
 // both: a lit, textured 3D triangle list (Direct3D 9's fixed function with FVF 0x2D2,
 // Direct3D 11's 3D shaders with the common vertex buffer), lights and an identity camera
-// set through the front, shader programs assembled from the project's test sources, and a
-// textured quad drawn through a user pixel shader.
+// set through the front, the front's 2D depth switch, shader programs assembled from the
+// project's test sources, and a textured quad drawn through a user pixel shader.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -17,9 +17,11 @@
 #include "media/graphics/d3d9/d3d9_state.h"
 #include "media/graphics/graph.h"
 #include "media/graphics/graphics.h"
+#include "media/graphics/graphics_state.h"
 #include "media/graphics/hardware.h"
 #include "media/graphics/light.h"
 #include "media/graphics/render_settings.h"
+#include "media/graphics/render_state.h"
 #include "media/graphics/shader.h"
 #include "tools/shaderasm/shader_asm.h"
 
@@ -100,6 +102,13 @@ inline void drawMesh3D(const std::vector<Vertex3D>& v, int graph) {
                                                         int(v.size()), 1),
                   0);
     }
+}
+
+// 2D draws test and write depth as a C++ caller may ask.
+inline void set2DDepth(int on) {
+    FlushDrawBatch();
+    GraphicsDrawSettings.depth2D.enable = GraphicsDrawSettings.depth2D.writeEnable = on;
+    GraphicsRender.settingsChanged = 1;
 }
 
 // A flat quad from (x1, y1) to (x2, y2) at one depth, facing the eye.

@@ -30,14 +30,14 @@ TEST_F(D3D9BackEnd, TheDefaultProfileAndA16BitDesktopLogTheirCreationAndSurvey) 
                                u"ABGR 浮動小数点 16 ビット型カラーフォーマットは D3DFMT_A16B16G16R16F です",
                                u"１チャンネル浮動小数点 16 ビット型カラーフォーマットは D3DFMT_R16F です",
                                u"２チャンネル整数 8 ビット型カラーフォーマットは D3DFMT_A8B8G8R8 です",
-                               u"同時にレンダリングできるバッファの数:4", u"最大テクスチャサイズ　幅:8192 高さ:8192",
+                               u"同時にレンダリングできるバッファの数:4", u"最大テクスチャサイズ　幅:16384 高さ:16384",
                                u"減算合成のハードウェア対応：ネイティブ",
                                u"エミュレーション頂点シェーダーバージョンコード：エミュレーション無し",
                                u"ピクセルシェーダーバージョンコード：300"}))
         << narrow(LogCapture::all());
     const GraphicsDeviceCaps& caps = GraphicsDeviceCapsData;
     EXPECT_EQ(caps.renderTargetCount, 4);
-    EXPECT_EQ(caps.maxTextureSize, 8192);
+    EXPECT_EQ(caps.maxTextureSize, 16384);
     EXPECT_EQ(caps.subtractiveBlend, 1);
     EXPECT_EQ(caps.direct3D9, 1);
     EXPECT_EQ(GraphicsSys.colorBits, c.desktopBits);

@@ -175,19 +175,6 @@ TEST_F(D3D9Filter, GaussBlursOnceEachWayThroughAWorkScreen) {
   }
 }
 
-// The taps of the resamplers: cubic convolution (a = -0.5) over four texels and the
-// three-lobe Lanczos window over six, clamped at the edges.
-double cubic(double x) {
-  x = std::fabs(x);
-  return x < 1 ? (1.5 * x - 2.5) * x * x + 1 : x < 2 ? ((-0.5 * x + 2.5) * x - 4) * x + 2 : 0;
-}
-double lanczos3(double x) {
-  if (x == 0) return 1;
-  if (std::fabs(x) >= 3) return 0;
-  const double p = M_PI * x;
-  return 3 * std::sin(p) * std::sin(p / 3) / (p * p);
-}
-
 TEST_F(D3D9Filter, ResamplersFollowTheirTaps) {
   attach();
   const int picture = makePicture(kSize, kSize, 0);

@@ -47,13 +47,6 @@ void quadAt(int width, int height, int x1, int y1, int x2, int y2, float z, uint
     drawMesh3D(v, -1);
 }
 
-// 2D draws test and write depth as a C++ caller may ask.
-void set2DDepth(int on) {
-    FlushDrawBatch();
-    GraphicsDrawSettings.depth2D.enable = GraphicsDrawSettings.depth2D.writeEnable = on;
-    GraphicsRender.settingsChanged = 1;
-}
-
 class DepthRoutes : public RendererTest {
   protected:
     void TearDown() override {

@@ -228,7 +228,7 @@ TEST_F(D3D9Test, ResourcesOutliveTheirDevice) {
 TEST_F(D3D9Test, ProfileFollowsTheSwitches) {
   D3DCAPS9 caps{};
   ASSERT_EQ(d3d->GetDeviceCaps(0, D3DDEVTYPE_HAL, &caps), D3D_OK);
-  EXPECT_EQ(caps.MaxTextureWidth, 8192u);
+  EXPECT_EQ(caps.MaxTextureWidth, 16384u);
   EXPECT_EQ(caps.NumSimultaneousRTs, 4u);
   EXPECT_EQ(caps.PixelShaderVersion, shaderVersion(true, 3, 0));
   EXPECT_EQ(caps.PrimitiveMiscCaps & (D3DPMISCCAPS_BLENDOP | D3DPMISCCAPS_TSSARGTEMP),
