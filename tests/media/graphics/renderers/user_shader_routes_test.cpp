@@ -1,13 +1,15 @@
 // Draws through a user pixel shader on Direct3D 9 and Direct3D 11 and what they leave for
 // the draws after them: every kind of 2D draw after a shader draw and its deselection, on
-// the screen and on a canvas, and the front's blend mode applied to the shader draw
-// whatever the draw before it left.
+// the screen and on a canvas, the front's blend mode applied to the shader draw whatever
+// the draw before it left, and a program that runs past the device's instruction limit
+// reported once in the media log.
 #include <string>
 #include <vector>
 
 #include "media/base/handle.h"
 #include "tests/media/graphics/hardware_draw_cases.h"
 #include "tests/media/graphics/renderers/renderer_frames.h"
+#include "tests/media/log_capture.h"
 
 namespace usershaderroutes {
 
@@ -136,6 +138,46 @@ TEST_F(RendererTest, AUserShaderDrawBlendsByTheFrontsMode) {
     // Mode 2 adds half the shader's colour to the background; mode 8 leaves it.
     EXPECT_EQ(frames[0][0].at(30, 30), rgb(151, 146, 107));
     EXPECT_EQ(frames[0][3].at(30, 30), rgb(100, 120, 30));
+}
+
+// A program that runs past the device's executed-instruction limit is stopped, and the
+// media log says so once for that program however often it is drawn; another program
+// that does the same gets its own line.
+TEST_F(RendererTest, AProgramStoppedAtTheLimitIsLoggedOnce) {
+    const std::u16string line = u"was stopped after the";
+    auto lines = [&] {
+        const std::u16string all = halvorine_test::LogCapture::all();
+        int n = 0;
+        for (size_t at = all.find(line); at != std::u16string::npos; at = all.find(line, at + 1)) ++n;
+        return n;
+    };
+    for (Renderer r : kDevices) {
+        SCOPED_TRACE(kNames[r]);
+        ASSERT_TRUE(start(r));
+        const int before = lines();
+        const int picture = makePicture(16, 16, false, texel);
+        // Loops of 255 nested twice (130,000 instructions); a loop left by no break.
+        const std::string text =
+            r == kD3D9 ? "ps_3_0\ndefi i1, 255, 0, 0, 0\nmov r0, c0\nrep i1\nrep i1\nadd r0, r0, c0\nendrep\nendrep\n"
+                         "mov oC0, r0\n"
+                       : "ps_4_0\nosgn SV_Target0 o0.xyzw\ndcl_output o0.xyzw\ndcl_temps 1\nmov r0.x, l(0)\nloop\n"
+                         "iadd r0.x, r0.x, l(1)\nendloop\nmov o0.xyzw, l(1.0, 1.0, 1.0, 1.0)\nret\n";
+        int shaders[2];
+        for (int& s : shaders) {
+            s = loadShader(assemble(text), 0);
+            ASSERT_GT(s, 0);
+        }
+        for (int round = 0; round < 3; ++round) drawUserShaderQuad(shaders[0], picture, 10, 10, 4);
+        EXPECT_EQ(lines() - before, 1);
+        drawUserShaderQuad(shaders[1], picture, 10, 10, 4);
+        EXPECT_EQ(lines() - before, 2);
+        // What it drew on is left as it was; the draws after it are untouched.
+        EXPECT_EQ(capture().at(11, 11), rgb(0, 0, 0));
+        DrawBox(0, 0, 20, 20, colour(70, 80, 90), 1);
+        EXPECT_EQ(capture().at(11, 11), rgb(70, 80, 90));
+        for (int s : shaders) SubHandle(s);
+        TerminateLibrary();
+    }
 }
 
 }  // namespace usershaderroutes
