@@ -30,27 +30,6 @@ int loadConstantShader(float r, float g, float b, float alpha) {
                       0);
 }
 
-unsigned texel(int x, int y) { return 0xFF000000u | rgb(40 + x * 12, 200 - y * 9, 90 + (x ^ y) * 5); }
-
-// Every kind of 2D draw, each in its own place right of x = 100.
-void drawEveryKind(int picture) {
-    DrawBox(110, 10, 150, 40, colour(250, 60, 30), 1);
-    DrawBox(160, 10, 200, 40, colour(30, 250, 60), 0);
-    DrawLine(210, 12, 260, 38, colour(240, 240, 40));
-    DrawPixel(270, 20, colour(255, 255, 255));
-    DrawCircle(300, 30, 18, colour(60, 90, 250), 1);
-    DrawCircle(350, 30, 18, colour(250, 90, 200), 0);
-    DrawOval(400, 30, 24, 12, colour(90, 250, 250), 1);
-    DrawTriangle(440, 10, 480, 20, 450, 45, colour(200, 120, 60), 1);
-    DrawGraph(500, 10, picture, 0);
-    DrawRotatedGraph(560, 30, 8, 8, 1.5, 1.5, 0.6, picture, 0, 0);
-    Vertex2D v[3] = {{120, 60, 0, 1, 40, 200, 250, 255, 0, 0},
-                     {170, 60, 0, 1, 40, 200, 250, 255, 1, 0},
-                     {120, 100, 0, 1, 40, 200, 250, 255, 0, 1}};
-    DrawPrimitive2D(v, 3, 4, kNoTextureHandle, 0);  // a triangle list
-    DrawStretchedGraph(200, 60, 260, 100, picture, 0);
-}
-
 // After a quad through a user pixel shader and the shader's deselection, every kind of 2D
 // draw comes out as it does with no shader draw before it (the quad drawn last instead),
 // on the screen and on a canvas; the shader's colour shows only in its quad.
@@ -59,7 +38,7 @@ TEST_F(RendererTest, EveryKindDrawsAsItsOwnAfterAUserShaderDraw) {
     for (Renderer r : kDevices) {
         SCOPED_TRACE(kNames[r]);
         ASSERT_TRUE(start(r));
-        const int picture = makePicture(16, 16, false, texel);
+        const int picture = makePicture(16, 16, false, everyKindTexel);
         const int ps = loadConstantShader(0.2f, 0.8f, 0.4f, 1.0f);
         ASSERT_GT(ps, 0);
         const int canvas = MakeDrawableGraph(kW, kH, 0);
@@ -70,7 +49,7 @@ TEST_F(RendererTest, EveryKindDrawsAsItsOwnAfterAUserShaderDraw) {
                 SetBackgroundColor(0, 0, 0);
                 ClearDrawTarget(nullptr);
                 if (shaderFirst) drawUserShaderQuad(ps, picture, 10, 10, 60);
-                drawEveryKind(picture);
+                drawEveryKind(picture, 100);
                 if (!shaderFirst) drawUserShaderQuad(ps, picture, 10, 10, 60);
                 if (target == canvas) {
                     // The canvas shown on the screen: what was drawn into it is read there.
@@ -95,7 +74,7 @@ TEST_F(RendererTest, EveryKindDrawsAsItsOwnAfterAUserShaderDraw) {
     }
     // The shapes light the same pixels on both back ends.
     for (const auto& [x, y] : {std::pair{130, 25}, std::pair{160, 25}, std::pair{300, 30}, std::pair{300, 14},
-                               std::pair{400, 30}, std::pair{140, 70}})
+                               std::pair{140, 80}, std::pair{230, 130}})
         EXPECT_EQ(frames[0][0].at(x, y), frames[1][0].at(x, y)) << x << ", " << y;
 }
 
@@ -111,7 +90,7 @@ TEST_F(RendererTest, AUserShaderDrawBlendsByTheFrontsMode) {
     for (Renderer r : kDevices) {
         SCOPED_TRACE(kNames[r]);
         ASSERT_TRUE(start(r));
-        const int picture = makePicture(16, 16, false, texel);
+        const int picture = makePicture(16, 16, false, everyKindTexel);
         const int ps = loadConstantShader(0.4f, 0.2f, 0.6f, 0.5f);
         ASSERT_GT(ps, 0);
         for (const Case& c : cases) {
@@ -155,7 +134,7 @@ TEST_F(RendererTest, AProgramStoppedAtTheLimitIsLoggedOnce) {
         SCOPED_TRACE(kNames[r]);
         ASSERT_TRUE(start(r));
         const int before = lines();
-        const int picture = makePicture(16, 16, false, texel);
+        const int picture = makePicture(16, 16, false, everyKindTexel);
         // Loops of 255 nested twice (130,000 instructions); a loop left by no break.
         const std::string text =
             r == kD3D9 ? "ps_3_0\ndefi i1, 255, 0, 0, 0\nmov r0, c0\nrep i1\nrep i1\nadd r0, r0, c0\nendrep\nendrep\n"
