@@ -4,7 +4,9 @@
 // general path and on the specialised spans, and the Invert filter). The programs should
 // reach at least a quarter of the bank's general-path rate. The shader-model-4 forms of
 // the same two programs run through the Direct3D 11 face on the same interpreter and
-// should stay within a tenth of the shader-model-2 forms.
+// should stay within a tenth of the shader-model-2 forms. Three loop programs (the blur
+// loop of the test shaders, and a loop of arithmetic with and without branches in it)
+// measure what flow control and the machine's instruction count cost.
 #include <benchmark/benchmark.h>
 
 #include <fstream>
@@ -86,7 +88,17 @@ struct Screen {
   }
 };
 
-enum class Source { program, bank };
+// A program given as text, for the flow benchmarks: a loop of 32 rounds of three
+// arithmetic instructions, and branches taken and skipped inside it, where the machine's
+// instruction count is kept.
+enum class Source { program, bank, text };
+constexpr const char* kLoopProgram =
+    "ps_3_0\ndcl_texcoord0 v0.xy\ndefi i0, 32, 0, 0, 0\ndef c1, 0.99, 0.98, 0.97, 1\ndef c2, 0.01, 0.02, 0.03, 0\n"
+    "mov r0, c0\nrep i0\nmad r0, r0, c1, c2\nadd r1, r0, v0.xyxy\nmul r0, r1, c1\nendrep\nmov oC0, r0\n";
+constexpr const char* kBranchProgram =
+    "ps_3_0\ndcl_texcoord0 v0.xy\ndefi i0, 32, 0, 0, 0\ndef c1, 0.99, 0.98, 0.97, 1\ndef c2, 0.5, 0.02, 0.03, 0\n"
+    "mov r0, c0\nrep i0\nmad r0, r0, c1, c2\nif_lt r0.x, c2.x\nadd r0, r0, c2\nelse\nmul r0, r0, c1\nendif\n"
+    "endrep\nmov oC0, r0\n";
 
 void Pixels(benchmark::State& state, Source source, const char* name, bool fast) {
   Screen s;
@@ -95,8 +107,13 @@ void Pixels(benchmark::State& state, Source source, const char* name, bool fast)
     return;
   }
   IDirect3DPixelShader9* ps = nullptr;
-  if (source == Source::program) {
-    const std::vector<uint32_t> code = program(name);
+  if (source != Source::bank) {
+    std::vector<uint32_t> code;
+    std::string err;
+    if (source == Source::program)
+      code = program(name);
+    else if (!halvorine::shaderasm::assemble(name, code, err))
+      code.clear();
     if (!code.empty()) s.device->CreatePixelShader(reinterpret_cast<const DWORD*>(code.data()), &ps);
   } else {
     const std::vector<uint8_t> token = makeToken(ShaderStage::pixel, name);
@@ -222,6 +239,9 @@ BENCHMARK_CAPTURE(Pixels, bank_textured_fast_spans, Source::bank, "tex_ps_k0_v0_
 BENCHMARK_CAPTURE(Pixels, program_invert, Source::program, "invert.asm", true);
 BENCHMARK_CAPTURE(PixelsModel4, model4_invert, "dxbc/invert.asm");
 BENCHMARK_CAPTURE(Pixels, bank_invert, Source::bank, "Invert", false);
+BENCHMARK_CAPTURE(Pixels, program_blur_loop, Source::program, "blur_loop.asm", true);
+BENCHMARK_CAPTURE(Pixels, program_arithmetic_loop, Source::text, kLoopProgram, true);
+BENCHMARK_CAPTURE(Pixels, program_branches_in_loop, Source::text, kBranchProgram, true);
 
 }  // namespace
 BENCHMARK_MAIN();

@@ -10,6 +10,7 @@
 #include "media/graphics/graph.h"
 #include "media/graphics/graphics_state.h"
 #include "media/graphics/hardware.h"
+#include "platform/gpu/shaders/vm/interpreter.h"
 
 namespace ZaDod {
 
@@ -97,6 +98,14 @@ void* CopyShaderCode(const void* code, int size, int freeCode, const char* sourc
     return copy;
 }
 
+namespace {
+
+// A user program stopped at the device's executed-instruction limit: the game sees in its
+// log why a draw came out wrong (once per program, whichever thread drew).
+void logShaderStop(const char* text) { LogFormatCp932("%s\n", text); }
+
+}  // namespace
+
 int KeepShaderObject(ShaderHandleData* shader, void* copy, int vertexFlag, void* object, bool made,
                      const char16_t* failure, const char* reason) {
     if (!made) {
@@ -109,6 +118,7 @@ int KeepShaderObject(ShaderHandleData* shader, void* copy, int vertexFlag, void*
     shader->code = copy;
     shader->vertexFlag = vertexFlag ? 1 : 0;
     shader->deviceObject = object;
+    plat::gpu::vm::setStopReporter(logShaderStop);
     return 0;
 }
 

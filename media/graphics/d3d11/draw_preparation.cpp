@@ -131,7 +131,10 @@ int Graphics_D3D11_DrawPreparation(int key) {
         Graphics_D3D11_DeviceState_SetBlendModeKey(s.blendMode, f.premultiplied, f.alphaChannel);
         Graphics_D3D11_DeviceState_SetAlphaTestKey(s.alphaTestMode, s.alphaTestRef);
     }
-    if (c.keyChanged || c.textureChanged || c.pixelShader == nullptr) Graphics_D3D11_ApplyBlendMode();
+    // A user pixel shader left bound by a shader draw gives way to the key's own unless the
+    // draw keeps the user's shaders (key bit 0x2000), as on Direct3D 9.
+    if (c.keyChanged || c.textureChanged || c.pixelShader == nullptr || (c.pixelShaderUser && (key & 0x2000) == 0))
+        Graphics_D3D11_ApplyBlendMode();
 
     Graphics_D3D11_DeviceState_SetTextureFilter(s.samplingMode >= 0 && s.samplingMode <= 2 ? s.samplingMode : 0);
     if (r.maxAnisotropy >= 1 && c.allAnisotropy != r.maxAnisotropy)

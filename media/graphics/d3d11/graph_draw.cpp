@@ -7,6 +7,7 @@
 #include "media/graphics/d3d11/d3d11_graph.h"
 #include "media/graphics/draw.h"
 #include "media/graphics/graphics_state.h"
+#include "media/graphics/render_state.h"
 #include "media/graphics/hwdraw/graph_mapping.h"
 #include "media/graphics/hwdraw/hwdraw.h"
 #include "media/graphics/hwdraw/rotation.h"
@@ -32,7 +33,7 @@ int drawGrid(const GraphDrawPiece& p, const Mapping& m, uint32_t color) {
             Vertex2D& v = grid[r * kSide + c];
             const float s = float(c) / (kSide - 1), t = float(r) / (kSide - 1);
             m.map(tl.x + s * (br.x - tl.x), tl.y + t * (br.y - tl.y), &v.x, &v.y);
-            v.z = 0.0f;
+            v.z = GraphicsRender.drawZ;
             v.rhw = 1.0f;
             std::memcpy(&v.b, &color, 4);
             v.u = u0 + s * (u1 - u0);

@@ -7,6 +7,7 @@
 
 #include "media/graphics/d3d11/d3d11_graph.h"
 #include "media/graphics/graphics_state.h"
+#include "media/graphics/render_state.h"
 #include "media/graphics/graphics.h"
 #include "media/graphics/shape_walks.h"
 #include "media/graphics/spans.h"
@@ -102,11 +103,12 @@ int D3D11_PutTexturedQuad(const D3D11Corner c[4], uint32_t color) {
     uint8_t* at = Graphics_D3D11_BatchReserve(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST, 6);
     if (at == nullptr) return -1;
     static const int kOrder[6] = {0, 1, 2, 1, 3, 2};
+    const float z = GraphicsRender.drawZ;
     if (D3D11Batch.variant == 2) {
         VB v[6];
         for (int i = 0; i < 6; ++i) {
             const D3D11Corner& k = c[kOrder[i]];
-            v[i] = VB{k.x, k.y, 0.0f, 1.0f, color, 0xFFFFFFFFu, k.u, k.v, k.bu, k.bv};
+            v[i] = VB{k.x, k.y, z, 1.0f, color, 0xFFFFFFFFu, k.u, k.v, k.bu, k.bv};
         }
         std::memcpy(at, v, sizeof v);
         return 0;
@@ -114,15 +116,16 @@ int D3D11_PutTexturedQuad(const D3D11Corner c[4], uint32_t color) {
     VT v[6];
     for (int i = 0; i < 6; ++i) {
         const D3D11Corner& k = c[kOrder[i]];
-        v[i] = VT{k.x, k.y, 0.0f, 1.0f, color, k.u, k.v};
+        v[i] = VT{k.x, k.y, z, 1.0f, color, k.u, k.v};
     }
     std::memcpy(at, v, sizeof v);
     return 0;
 }
 
 int D3D11_PutRect(float x1, float y1, float x2, float y2, uint32_t color) {
-    const V2 v[6] = {{x1, y1, 0, 1, color}, {x2, y1, 0, 1, color}, {x1, y2, 0, 1, color},
-                     {x2, y1, 0, 1, color}, {x2, y2, 0, 1, color}, {x1, y2, 0, 1, color}};
+    const float z = GraphicsRender.drawZ;
+    const V2 v[6] = {{x1, y1, z, 1, color}, {x2, y1, z, 1, color}, {x1, y2, z, 1, color},
+                     {x2, y1, z, 1, color}, {x2, y2, z, 1, color}, {x1, y2, z, 1, color}};
     return putVertices(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST, v, 6);
 }
 
@@ -170,7 +173,8 @@ int Graphics_D3D11_DrawLine(int x1, int y1, int x2, int y2, unsigned int color) 
     if (x1 == x2 && y1 == y2) return 0;
     const uint32_t c = shapeColor(color);
     // Through pixel centres: the rasteriser's exit rule leaves the end pixel out.
-    const V2 v[2] = {{float(x1) + 0.5f, float(y1) + 0.5f, 0, 1, c}, {float(x2) + 0.5f, float(y2) + 0.5f, 0, 1, c}};
+    const float z = GraphicsRender.drawZ;
+    const V2 v[2] = {{float(x1) + 0.5f, float(y1) + 0.5f, z, 1, c}, {float(x2) + 0.5f, float(y2) + 0.5f, z, 1, c}};
     return putVertices(D3D11_PRIMITIVE_TOPOLOGY_LINELIST, v, 2);
 }
 
@@ -183,7 +187,8 @@ int Graphics_D3D11_DrawTriangle(int x1, int y1, int x2, int y2, int x3, int y3, 
     }
     if (D3D11_BeginUntextured() < 0) return -1;
     const uint32_t c = shapeColor(color);
-    const V2 v[3] = {{float(x1), float(y1), 0, 1, c}, {float(x2), float(y2), 0, 1, c}, {float(x3), float(y3), 0, 1, c}};
+    const float z = GraphicsRender.drawZ;
+    const V2 v[3] = {{float(x1), float(y1), z, 1, c}, {float(x2), float(y2), z, 1, c}, {float(x3), float(y3), z, 1, c}};
     return putVertices(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST, v, 3);
 }
 

@@ -1,7 +1,7 @@
 // The front's user shaders on Direct3D 11: the preparation of the shader draws binds the
 // front's vertex and pixel shaders (with the user flag, so that common-buffer draws with
 // shader flag 0 keep them), the vertex type's input layout and the front's shader
-// textures.
+// textures, and blends by the front's blend mode.
 #include "media/graphics/d3d11/d3d11_backend.h"
 #include "media/graphics/d3d11/d3d11_graph.h"
 #include "media/graphics/d3d11/d3d11_state.h"
@@ -45,6 +45,12 @@ void Graphics_D3D11_DrawPreparationToShader(int key, int vertexType, int twoD) {
     if (!D3D11Device_IsValid()) return;
     Graphics_D3D11_DeviceState_SetTexture(nullptr, nullptr);
     Graphics_D3D11_DrawPreparation((twoD ? 0 : 0x4000) | key | 0x3500);
+    // The preparation keeps the blend state (key bit 0x100): the shader draw blends by the
+    // front's blend mode instead, and the next preparation chooses the key's row again.
+    const int mode = GraphicsDrawSettings.blendMode;
+    const int row = mode == 3 ? 16 : mode >= 0 && mode < kD3D11BlendRows ? mode : 0;
+    Graphics_D3D11_DeviceState_SetBlendModeIndex(row);
+    D3D11State.keyChanged = 1;
     ID3D11ShaderResourceView* views[kShaderTextureSlots];
     for (int i = 0; i < kShaderTextureSlots; ++i) {
         views[i] = ShaderUse.textures[i] != 0 ? shaderTextureView(ShaderUse.textures[i]) : nullptr;

@@ -76,11 +76,12 @@ int D3D9_PutTexturedQuad(const D3D9Corner c[4], uint32_t color) {
     uint8_t* at = D3D9_BatchReserve(D3DPT_TRIANGLELIST, 6);
     if (at == nullptr) return -1;
     static const int kOrder[6] = {0, 1, 2, 3, 2, 1};
+    const float z = GraphicsRender.drawZ;
     if (D3D9Batch.variant == 2) {
         VB v[6];
         for (int i = 0; i < 6; ++i) {
             const D3D9Corner& k = c[kOrder[i]];
-            v[i] = VB{k.x, k.y, 0.0f, 1.0f, color, 0xFFFFFFFFu, k.bu, k.bv, k.u, k.v};
+            v[i] = VB{k.x, k.y, z, 1.0f, color, 0xFFFFFFFFu, k.bu, k.bv, k.u, k.v};
         }
         std::memcpy(at, v, sizeof v);
         return 0;
@@ -88,7 +89,7 @@ int D3D9_PutTexturedQuad(const D3D9Corner c[4], uint32_t color) {
     VT v[6];
     for (int i = 0; i < 6; ++i) {
         const D3D9Corner& k = c[kOrder[i]];
-        v[i] = VT{k.x, k.y, 0.0f, 1.0f, color, k.u, k.v};
+        v[i] = VT{k.x, k.y, z, 1.0f, color, k.u, k.v};
     }
     std::memcpy(at, v, sizeof v);
     return 0;
@@ -97,8 +98,9 @@ int D3D9_PutTexturedQuad(const D3D9Corner c[4], uint32_t color) {
 int D3D9_PutRect(float x1, float y1, float x2, float y2, uint32_t color) {
     const float o = kD3D9PixelCentre;
     x1 += o, y1 += o, x2 += o, y2 += o;
-    const V2 v[6] = {{x1, y1, 0, 1, color}, {x2, y1, 0, 1, color}, {x1, y2, 0, 1, color},
-                     {x2, y2, 0, 1, color}, {x1, y2, 0, 1, color}, {x2, y1, 0, 1, color}};
+    const float z = GraphicsRender.drawZ;
+    const V2 v[6] = {{x1, y1, z, 1, color}, {x2, y1, z, 1, color}, {x1, y2, z, 1, color},
+                     {x2, y2, z, 1, color}, {x1, y2, z, 1, color}, {x2, y1, z, 1, color}};
     return putVertices(D3DPT_TRIANGLELIST, v, 6);
 }
 
@@ -165,7 +167,8 @@ int Graphics_D3D9_DrawLine(int x1, int y1, int x2, int y2, unsigned int color) {
     float ex = float(x2), ey = float(y2);
     if (x1 == x2) ey += y2 > y1 ? -0.1f : 0.1f;
     if (y1 == y2) ex += x2 > x1 ? -0.1f : 0.1f;
-    const V2 v[2] = {{float(x1), float(y1), 0, 1, c}, {ex, ey, 0, 1, c}};
+    const float z = GraphicsRender.drawZ;
+    const V2 v[2] = {{float(x1), float(y1), z, 1, c}, {ex, ey, z, 1, c}};
     return putVertices(D3DPT_LINELIST, v, 2);
 }
 
@@ -179,9 +182,10 @@ int Graphics_D3D9_DrawTriangle(int x1, int y1, int x2, int y2, int x3, int y3, u
     if (D3D9_BeginUntextured() < 0) return -1;
     const uint32_t c = D3D9_ShapeColor(color);
     const float o = kD3D9PixelCentre;
-    const V2 v[3] = {{float(x1) + o, float(y1) + o, 0, 1, c},
-                     {float(x2) + o, float(y2) + o, 0, 1, c},
-                     {float(x3) + o, float(y3) + o, 0, 1, c}};
+    const float z = GraphicsRender.drawZ;
+    const V2 v[3] = {{float(x1) + o, float(y1) + o, z, 1, c},
+                     {float(x2) + o, float(y2) + o, z, 1, c},
+                     {float(x3) + o, float(y3) + o, z, 1, c}};
     return putVertices(D3DPT_TRIANGLELIST, v, 3);
 }
 

@@ -36,9 +36,9 @@ HRESULT programPayload(const DWORD* function, ShaderStage stage, ShaderPayload& 
   auto p = std::make_shared<vm::Program>();
   std::string reason;
   // No length comes with the code: the decoder's reads stop at the end token or at the
-  // first word that cannot belong to a stream, which the caller's buffer must hold. Code
-  // that could run past the device's executed-instruction limit is refused here, so no
-  // accepted program can hold a frame.
+  // first word that cannot belong to a stream, which the caller's buffer must hold. The
+  // device's executed-instruction limit becomes the program's budget: an invocation that
+  // runs that far is stopped, so no program can hold a frame.
   const D3DCAPS9 caps = currentCaps();
   const DWORD limit =
       stage == ShaderStage::pixel ? caps.MaxPShaderInstructionsExecuted : caps.MaxVShaderInstructionsExecuted;

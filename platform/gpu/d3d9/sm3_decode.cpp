@@ -234,7 +234,7 @@ struct Decoder {
 
   bool instruction(uint32_t t);
   bool pairFlow();
-  bool withinBudget();
+  bool callsFit();
   bool run();
 };
 
@@ -313,18 +313,17 @@ struct WorstCase {
   }
 };
 
-bool Decoder::withinBudget() {
+// Refuses calls the machine could not follow and gives the program the device's limit as
+// its budget. The walk's count stops at one past the limit; it refuses nothing, since an
+// invocation that runs past the limit is stopped where it runs (a run-time loop count is
+// often far below the worst case).
+bool Decoder::callsFit() {
   WorstCase w(p, executedLimit);
-  const uint64_t most = w.program();
+  w.program();
   opcode = 0;
   instrStart = 0;
   if (w.tooDeep) return fail("calls nest deeper than 8 or a routine calls itself");
-  if (most > executedLimit) {
-    const std::string what =
-        "one run may take more instructions than the " + std::to_string(executedLimit) + " the device runs at most";
-    return fail(what.c_str());
-  }
-  p.budget = uint32_t(most);
+  p.budget = executedLimit;
   return true;
 }
 
@@ -626,7 +625,7 @@ bool Decoder::run() {
   e.offset = uint32_t((pos - 1) * 4);
   p.code.push_back(e);
   callLabel.push_back(-1);
-  if (!pairFlow() || !withinBudget()) return false;
+  if (!pairFlow() || !callsFit()) return false;
 
   // Constants the program defines: direct reads become literals, relative ones look up
   // the definitions at run time.

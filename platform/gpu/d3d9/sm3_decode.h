@@ -13,9 +13,9 @@
 namespace plat::gpu::sm3 {
 
 // Decodes the stream at `words`, at most `count` words long. On success `wordsUsed` is the
-// stream's length up to and including its end token. Code whose worst case could run
-// more than `executedLimit` instructions in one invocation (the device's caps; below
-// the least these models allow, that least) is refused.
+// stream's length up to and including its end token. The program's budget is
+// `executedLimit` (the device's caps; below the least these models allow, that least):
+// one invocation stops after that many instructions.
 bool decode(const uint32_t* words, size_t count, vm::Program& out, std::string& reason, size_t* wordsUsed = nullptr,
             uint32_t executedLimit = vm::kMinExecutedInstructionLimit);
 

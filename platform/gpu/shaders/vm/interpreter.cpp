@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 namespace plat::gpu::vm {
@@ -13,6 +14,19 @@ namespace plat::gpu::vm {
 namespace {
 
 std::atomic<uint64_t> stops{0};
+std::atomic<void (*)(const char*)> stopReporter{nullptr};
+
+// Tells the reporter, once per program, that an invocation ran into the budget.
+void reportStop(const Program& p) {
+  void (*reporter)(const char*) = stopReporter.load(std::memory_order_acquire);
+  if (reporter == nullptr) return;
+  char text[160];
+  std::snprintf(text, sizeof text,
+                "a %s program (model %d.%d) was stopped after the %u instructions one invocation may run; "
+                "what it drew there is undefined",
+                p.pixel ? "pixel" : "vertex", int(p.major), int(p.minor), unsigned(p.budget));
+  reporter(text);
+}
 
 enum class FrameKind : uint8_t { branch, loop, call, choice };
 
@@ -50,6 +64,7 @@ struct Machine {
   uint32_t exec = kAllLanes;
   Frame stack[kStackDepth];
   int depth = 0, calls = 0;
+  bool limitHit = false;  // stopped by the budget, not by a fault
 
   Machine(const Program& p_, const Bindings& b_, Lanes& l_) : p(p_), b(b_), L(l_) {
     std::memset(temps, 0, sizeof(Reg) * size_t(p.temps > 0 ? p.temps : 0));
@@ -249,10 +264,12 @@ struct Machine {
   // Lanes leaving the innermost loop or switch (break) or the loop's round (continue): they
   // sit out the rest of it, including the branches they are inside, and come back when the
   // construct ends (break) or the next round begins (continue). Then, when nobody is left
-  // to run this round, on to the loop's end. False on a break outside any construct.
-  bool breakLanes(uint32_t lanes, bool cont, int32_t& pc) {
+  // to run this round, on to the loop's end: returns where to go on, -1 to go straight on,
+  // and kOutside on a break outside any construct.
+  static constexpr int32_t kOutside = -2;
+  int32_t breakLanes(uint32_t lanes, bool cont) {
     const int t = exitFrame(cont);
-    if (t < 0) return false;
+    if (t < 0) return kOutside;
     lanes &= exec;
     if (lanes) {
       exec &= ~lanes;
@@ -265,10 +282,10 @@ struct Machine {
       const int k = t + 1;
       if (k == depth || stack[k].saved == 0) {
         depth = k;
-        pc = stack[t].end;
+        return stack[t].end;
       }
     }
-    return true;
+    return -1;
   }
 
   // Lanes that finish the program: out of every construct for good. False when none is left.
@@ -417,11 +434,26 @@ inline void splat(Reg& r, int l, float v) {
 bool Machine::execute() {
   const Instr* code = p.code.data();
   const int32_t count = int32_t(p.code.size());
-  uint32_t budget = p.budget;
-  int32_t pc = 0;
+  // Instructions run a straight stretch at a time: what ran is counted where pc jumps, not
+  // per instruction, so the count costs the arithmetic nothing. Every loop round and every
+  // call jumps, so a stretch is at most the program long, and the invocation stops at the
+  // first jump past the budget.
+  const uint64_t budget = p.budget;
+  uint64_t executed = 0;
+  int32_t pc = 0, stretch = 0;
+  const auto jumpTo = [&](int32_t to) {
+    executed += uint64_t(int64_t(pc) - stretch);
+    pc = stretch = to;
+    return executed <= budget || (limitHit = true, false);
+  };
+  // At the end: the last stretch counts as well.
+  const auto finish = [&] { return jumpTo(pc); };
+  const auto leave = [&](uint32_t lanes, bool cont) {
+    const int32_t to = breakLanes(lanes, cont);
+    return to != kOutside && (to < 0 || jumpTo(to));
+  };
   Reg s0, s1, s2, s3, r;
   while (pc >= 0 && pc < count) {
-    if (budget-- == 0) return false;
     const Instr& in = code[pc++];
     if (in.nsrc > 0 && in.op != Op::tex) load(in.src[0], s0);
     if (in.nsrc > 1 && in.op != Op::tex && in.op != Op::matrix) load(in.src[1], s1);
@@ -590,14 +622,14 @@ bool Machine::execute() {
         uint32_t cond = in.op == Op::ifCmp ? compareLanes(in.cmp, s0, s1) : truthLanes(s0);
         if (!push(frameOf(FrameKind::branch, exec, exec & cond))) return false;
         exec &= cond;
-        if (!exec) pc = in.target;  // to the else or the endif
+        if (!exec && !jumpTo(in.target)) return false;  // to the else or the endif
         break;
       }
       case Op::elseBranch: {
         if (depth == 0) return false;
         Frame& f = stack[depth - 1];
         exec = f.saved & ~f.taken;
-        if (!exec) pc = in.target;
+        if (!exec && !jumpTo(in.target)) return false;
         break;
       }
       case Op::endIf:
@@ -621,7 +653,7 @@ bool Machine::execute() {
         }
         if (f.remaining == 0 || !exec) {
           aL = f.savedLoop;
-          pc = in.target + 1;
+          if (!jumpTo(in.target + 1)) return false;
           break;
         }
         if (!push(f)) return false;
@@ -635,7 +667,7 @@ bool Machine::execute() {
         exec |= f.cont;
         f.cont = 0;
         if (--f.remaining > 0 && exec) {
-          pc = f.start;
+          if (!jumpTo(f.start)) return false;
         } else {
           exec = f.saved;
           aL = f.savedLoop;
@@ -649,15 +681,15 @@ bool Machine::execute() {
         const uint32_t lanes = in.op == Op::breakAlways ? exec
                                : in.op == Op::breakCmp  ? compareLanes(in.cmp, s0, s1)
                                                         : truthLanes(s0);
-        if (!breakLanes(lanes, false, pc)) return false;
+        if (!leave(lanes, false)) return false;
         break;
       }
       case Op::breakBits:
-        if (!breakLanes(bitLanes(s0, in.nonZero), false, pc)) return false;
+        if (!leave(bitLanes(s0, in.nonZero), false)) return false;
         break;
       case Op::continueAlways:
       case Op::continueBits:
-        if (!breakLanes(in.op == Op::continueAlways ? exec : bitLanes(s0, in.nonZero), true, pc)) return false;
+        if (!leave(in.op == Op::continueAlways ? exec : bitLanes(s0, in.nonZero), true)) return false;
         break;
       case Op::alu:
         if (in.nsrc > 3) load(in.src[3], s3);
@@ -672,7 +704,7 @@ bool Machine::execute() {
         const uint32_t cond = bitLanes(s0, in.nonZero);
         if (!push(frameOf(FrameKind::branch, exec, exec & cond))) return false;
         exec &= cond;
-        if (!exec) pc = in.target;
+        if (!exec && !jumpTo(in.target)) return false;
         break;
       }
       case Op::loopAny: {
@@ -682,7 +714,7 @@ bool Machine::execute() {
         f.remaining = INT32_MAX;  // the budget ends a loop nobody leaves
         f.savedLoop = aL;
         if (!exec) {
-          pc = in.target + 1;
+          if (!jumpTo(in.target + 1)) return false;
           break;
         }
         if (!push(f)) return false;
@@ -726,7 +758,7 @@ bool Machine::execute() {
         exec = stack[--depth].saved;
         break;
       case Op::retLanes:
-        if (!finishLanes(in.nsrc ? exec & bitLanes(s0, in.nonZero) : exec)) return true;
+        if (!finishLanes(in.nsrc ? exec & bitLanes(s0, in.nonZero) : exec)) return finish();
         break;
       case Op::discardBits:
         L.discarded |= exec & bitLanes(s0, in.nonZero);
@@ -740,22 +772,22 @@ bool Machine::execute() {
         f.back = pc;
         if (!push(f)) return false;
         exec = lanes;
-        pc = in.target + 1;
+        if (!jumpTo(in.target + 1)) return false;
         break;
       }
       case Op::ret:
       returning:
         while (depth > 0 && stack[depth - 1].kind != FrameKind::call) --depth;
-        if (depth == 0) return true;
+        if (depth == 0) return finish();
         exec = stack[depth - 1].saved;
-        pc = stack[depth - 1].back;
         --depth;
         --calls;
+        if (!jumpTo(stack[depth].back)) return false;
         break;
-      case Op::end: return true;
+      case Op::end: return finish();
     }
   }
-  return true;
+  return finish();
 }
 
 }  // namespace
@@ -764,9 +796,14 @@ bool run(const Program& p, const Bindings& b, Lanes& lanes) {
   Machine m(p, b, lanes);
   lanes.discarded = 0;
   lanes.overBudget = !m.execute();
-  if (lanes.overBudget) stops.fetch_add(1, std::memory_order_relaxed);
+  if (lanes.overBudget) {
+    stops.fetch_add(1, std::memory_order_relaxed);
+    if (m.limitHit && p.stopReported.first()) reportStop(p);
+  }
   return !lanes.overBudget;
 }
+
+void setStopReporter(void (*reporter)(const char* text)) { stopReporter.store(reporter, std::memory_order_release); }
 
 uint64_t budgetStops() { return stops.load(std::memory_order_relaxed); }
 

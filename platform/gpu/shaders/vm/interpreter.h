@@ -47,6 +47,10 @@ struct Lanes {
 // Runs `p` on every lane. Returns false when the invocation was stopped by the budget.
 bool run(const Program& p, const Bindings& b, Lanes& lanes);
 
+// Who hears, once per program, that an invocation of it was stopped at its budget (a
+// sentence in English, on the thread that drew); null: nobody.
+void setStopReporter(void (*reporter)(const char* text));
+
 // Instructions stopped by the budget since start-up, on any thread: faces journal them.
 uint64_t budgetStops();
 

@@ -4,6 +4,7 @@
 // structured (each opening instruction knows where its partners lie). Every value is a
 // 32-bit lane read as float, integer or bool as the operation needs.
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -124,16 +125,25 @@ inline constexpr int kOutPosition = 0;
 inline constexpr int kMaxTemps = 32, kMaxInputs = 20, kMaxOutputs = 24, kMaxSamplers = 16;
 inline constexpr int kMaxConstF = 256, kMaxConstI = 16, kMaxConstB = 16;
 inline constexpr int kMaxLiterals = 256 + 32;
-// One invocation executes at most its program's budget, so every frame ends. A program
-// whose loops end by breaks alone (DXBC `loop`) gets kInstructionBudget. A model 2/3
-// program's loops all have counts of at most 255, so its decoder works out the most one
-// invocation can run and makes that the budget, refusing code that could run past the
-// executed-instruction limit the device reports (never less than
-// kMinExecutedInstructionLimit, the least these models allow). No program the decoder
-// accepts then reaches its budget.
+// One invocation executes at most about its program's budget, so every frame ends: the
+// machine counts executed instructions a straight run at a time and stops the invocation
+// at the first jump (or its end) past the budget; its outputs are then undefined. DXBC
+// programs get kInstructionBudget; a model 2/3 program gets the executed-instruction limit
+// the device reports, never less than kMinExecutedInstructionLimit, the least these
+// models allow.
 inline constexpr uint32_t kInstructionBudget = 65536;
 inline constexpr uint32_t kMinExecutedInstructionLimit = 65535;
 inline constexpr int kMaxCallDepth = 8;
+
+// A flag set once; copies of the program start unset.
+struct OnceFlag {
+  mutable std::atomic<bool> set{false};
+  OnceFlag() = default;
+  OnceFlag(const OnceFlag&) {}
+  OnceFlag& operator=(const OnceFlag&) { return *this; }
+  // True for the first caller only.
+  bool first() const { return !set.load(std::memory_order_relaxed) && !set.exchange(true); }
+};
 
 struct Program {
   bool pixel = false;
@@ -151,6 +161,9 @@ struct Program {
   bool writesDepth = false;
   bool kills = false;
   uint32_t budget = kInstructionBudget;  // instructions one invocation may run
+  // Set by the first invocation stopped at the budget, which reports it; the program is
+  // shared by the draws of every thread.
+  OnceFlag stopReported;
 
   Program() {
     for (auto& d : defF) d = -1;

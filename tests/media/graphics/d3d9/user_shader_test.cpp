@@ -71,11 +71,6 @@ TEST_F(D3D9UserShader, RefusedCodeLogsItsReason) {
   EXPECT_EQ(load(model1), -1);
   EXPECT_EQ(load(vertexFetch), -1);
   EXPECT_EQ(load(code("vs_2_0\ndcl_position v0\nmov oPos, v0\n")), -1);
-  // Two nested loops of 255 could run past the device's executed-instruction limit.
-  EXPECT_EQ(load(code("ps_3_0\ndefi i1, 255, 0, 0, 0\nmov r0, c0\nrep i1\nrep i1\nadd r0, r0, c1\nendrep\n"
-                      "endrep\nmov oC0, r0\n")),
-            -1);
-  EXPECT_TRUE(logged(u"one run may take more instructions than the 65535 the device runs at most"));
   EXPECT_TRUE(logged(u"texture fetch in a vertex program is not supported"));
   EXPECT_TRUE(logHasInOrder({u"ピクセルシェーダーの作成に失敗しました", u"model 1"})) << narrow(LogCapture::all());
   EXPECT_TRUE(logged(u"a vertex program given as a pixel shader"));

@@ -2,7 +2,8 @@
 // near over far on the screen and on canvases (one of them wider than a texture, so
 // drawn tile by tile), 2D draws beside the 3D Z buffer, an invisible blend, batched draws
 // after a user vertex shader, clears of a canvas of several tiles while the mask is in
-// use, and a caller's stage set that names its textures by handle.
+// use, a caller's stage set that names its textures by handle, and the draw Z that every
+// kind of 2D draw carries.
 #include <vector>
 
 #include "media/base/handle.h"
@@ -218,6 +219,56 @@ TEST_F(DepthRoutes, AResolvedStageSetBindsTheTextureOfEachHandle) {
     EXPECT_LE(std::abs(channel(f.at(68, 28), 16) - 128), 2) << hex(f.at(68, 28));
     EXPECT_EQ(f.at(108, 28), rgb(255, 255, 255));
     TerminateLibrary();
+}
+
+// With 2D depth on, the 2D draws write their draw Z: a 3D quad over the whole target just
+// nearer than 0.2 covers them, one just farther is hidden wherever they drew and shows
+// everywhere else.
+TEST_F(DepthRoutes, EveryKindOf2DDrawWritesTheDrawZ) {
+    const unsigned quadColour = rgb(0, 0, 255);
+    for (Renderer r : kDevices) {
+        SCOPED_TRACE(kNames[r]);
+        ASSERT_TRUE(start(r));
+        EXPECT_EQ(GraphicsRender.drawZ, 0.2f);
+        const int picture = makePicture(16, 16, false, everyKindTexel);
+        const int canvas = MakeDrawableGraph(kW, kH, 0);
+        ASSERT_GE(canvas, 0);
+        for (int target : {-2, canvas}) {
+            SCOPED_TRACE(target == -2 ? "screen" : "canvas");
+            // The 3D quad's depth is a tenth of its z through the identity camera.
+            for (float z : {1.9f, 2.1f}) {
+                ASSERT_EQ(SetDrawTarget(target), 0);
+                SetBackgroundColor(0, 0, 0);
+                ClearDrawTarget(nullptr);
+                set2DDepth(1);
+                drawEveryKind(picture, 0);
+                set2DDepth(0);
+                const Frame twoD = capture();
+                identityCamera();
+                SetUseZBuffer3D(1);
+                std::vector<Vertex3D> quad = flatQuad(-1, -1, 1, 1, z);
+                for (Vertex3D& v : quad) v.diffuse = 0xFF0000FFu;
+                drawMesh3D(quad, -1);
+                SetUseZBuffer3D(0);
+                const Frame f = capture();
+                int drawn = 0, wrong = 0;
+                for (int y = 0; y < kH; ++y)
+                    for (int x = 0; x < kW; ++x) {
+                        const bool ink = twoD.at(x, y) != 0;
+                        drawn += ink;
+                        const unsigned want = z < 2.0f || !ink ? quadColour : twoD.at(x, y);
+                        if (f.at(x, y) != want && wrong++ < 4)
+                            ADD_FAILURE() << "z " << z << " at " << x << ", " << y << ": " << hex(f.at(x, y))
+                                          << ", wanted " << hex(want);
+                    }
+                EXPECT_GT(drawn, 3000);
+                EXPECT_EQ(wrong, 0) << "z " << z;
+            }
+        }
+        ASSERT_EQ(SetDrawTarget(-2), 0);
+        SubHandle(canvas);
+        TerminateLibrary();
+    }
 }
 
 }  // namespace depthroutes

@@ -1,7 +1,7 @@
 // Shared by the renderer tests: the library started headless at 640 x 480 in 32 bits on
 // one renderer (software, Direct3D 9 or Direct3D 11), the draw target read back through
-// the renderer's own read-back, pictures made from a function of their texels, and
-// colour arithmetic for comparing frames.
+// the renderer's own read-back, pictures made from a function of their texels, every kind
+// of 2D draw in one band, and colour arithmetic for comparing frames.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -20,6 +20,7 @@
 #include "media/graphics/graphics_state.h"
 #include "media/graphics/hardware.h"
 #include "media/graphics/render_settings.h"
+#include "media/graphics/render_state.h"
 #include "media/graphics/screen.h"
 #include "tests/media/system/media_library_fixture.h"
 
@@ -90,6 +91,34 @@ inline int makePicture(int w, int h, bool alpha, const std::function<unsigned(in
     ReleaseBaseImage(&image);
     return handle;
 }
+
+// Every kind of 2D draw the front has, each in its own place in a band 300 pixels wide
+// and 180 high from (left, 0): boxes, a line, a pixel, circles, an oval, a triangle, user
+// vertices (at the draw Z), and `picture` drawn plain, turned, stretched and bent (not a
+// parallelogram, so as a grid of vertices).
+inline void drawEveryKind(int picture, int left) {
+    const int l = left;
+    DrawBox(l + 10, 10, l + 50, 40, colour(250, 60, 30), 1);
+    DrawBox(l + 60, 10, l + 100, 40, colour(30, 250, 60), 0);
+    DrawLine(l + 110, 12, l + 160, 38, colour(240, 240, 40));
+    DrawPixel(l + 170, 20, colour(255, 255, 255));
+    DrawCircle(l + 200, 30, 18, colour(60, 90, 250), 1);
+    DrawCircle(l + 250, 30, 18, colour(250, 90, 200), 0);
+    DrawOval(l + 40, 80, 24, 12, colour(90, 250, 250), 1);
+    DrawTriangle(l + 80, 60, l + 120, 70, l + 90, 95, colour(200, 120, 60), 1);
+    DrawGraph(l + 130, 60, picture, 0);
+    DrawRotatedGraph(l + 180, 80, 8, 8, 1.5, 1.5, 0.6, picture, 0, 0);
+    DrawStretchedGraph(l + 210, 60, l + 260, 100, picture, 0);
+    const float x = float(l), z = GraphicsRender.drawZ;
+    DrawDeformedGraph(x + 20, 120, x + 80, 110, x + 90, 170, x + 10, 160, picture, 0, 1);
+    const Vertex2D v[3] = {{x + 120, 120, z, 1, 40, 200, 250, 255, 0, 0},
+                           {x + 170, 120, z, 1, 40, 200, 250, 255, 1, 0},
+                           {x + 120, 160, z, 1, 40, 200, 250, 255, 0, 1}};
+    DrawPrimitive2D(v, 3, 4, kNoTextureHandle, 0);  // a triangle list
+}
+
+// The texels of the pictures drawEveryKind draws.
+inline unsigned everyKindTexel(int x, int y) { return 0xFF000000u | rgb(40 + x * 12, 200 - y * 9, 90 + (x ^ y) * 5); }
 
 class RendererTest : public halvorine_test::LibraryTest {
   protected:

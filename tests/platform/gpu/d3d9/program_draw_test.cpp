@@ -237,54 +237,98 @@ TEST_F(D3D9ProgramTest, FilterProgramsEqualTheBanksFilters) {
   device->SetPixelShader(nullptr);
 }
 
-// The device's executed-instruction limits decide which code is made: code whose worst
-// case could run past the limit of its stage is refused at creation with the reason, and
-// what is made runs to its end on every pixel. One loop of 255 fits the least limit
-// (65,535); two nested need a device that reports more; three pass 2^20 too.
-TEST_F(D3D9ProgramTest, CodeThatCouldPassTheDeviceLimitIsRefused) {
-  const std::string head = "defi i1, 255, 0, 0, 0\ndef c1, 0.0001, 0.0001, 0.0001, 0.0001\nmov r0, c0\n";
-  const std::string one = "rep i1\nadd r0, r0, c1\nendrep\n";
-  const std::string two = "rep i1\n" + one + "endrep\n";
-  const std::string three = "rep i1\n" + two + "endrep\n";
+// Code is made whatever its loops could run at worst, and draws at the counts it runs:
+// each program below could pass the device's executed-instruction limit (65,535) with its
+// counts at 255, and draws what a program writing the sum at once draws. Past the limit
+// an invocation stops and its pixel stays as it was; a device reporting a higher limit
+// runs the same code through.
+TEST_F(D3D9ProgramTest, ProgramsRunUntilTheDeviceLimit) {
+  std::string body256, body300;
+  for (int i = 0; i < 256; ++i) body256 += "add r0, r0, c1\n";
+  for (int i = 0; i < 300; ++i) body300 += "add r0, r0, c1\n";
+  const std::string step = "def c1, 0.0009765625, 0.0009765625, 0.0009765625, 0\nmov r0, c0\n";
+  const std::string passColour = "ps_3_0\ndcl_color v0\nmov oC0, v0\n";
   struct Case {
-    DWORD pixelLimit, vertexLimit;  // 0: the default device's
-    const std::string* loops;
-    bool pixelMade, vertexMade;
-    const char* reason;  // of the pixel refusal
+    const char* name;
+    bool vertex;
+    std::string loops;
+    float adds;  // additions of 1/1024 the loops make
   };
   const Case cases[] = {
-      {0, 0, &one, true, true, ""},
-      {0, 0, &two, false, false, "more instructions than the 65535 the device runs at most"},
-      {1000, 1000, &two, false, false, "than the 65535 the device"},  // never below the least
-      {1u << 20, 0, &two, true, false, ""},
-      {1u << 20, 1u << 20, &three, false, false, "than the 1048576 the device"},
+      {"run-time rep around 256", false, "rep i0\n" + body256 + "endrep\n", 3 * 256},
+      {"nested run-time reps", false, "rep i0\nrep i2\nadd r0, r0, c1\nendrep\nendrep\n", 3 * 7},
+      {"defi 255 nested twice, left by breaks", false,
+       "defi i1, 255, 0, 0, 0\ndef c3, 0.005, 0.02, 0, 0\nrep i1\nmov r1, c0\nrep i1\nadd r0, r0, c1\nadd r1, r1, c1\n"
+       "break_ge r1.x, c3.x\nendrep\nbreak_ge r0.x, c3.y\nendrep\n",
+       6 * 4},
+      {"vs_3_0 run-time rep around 300", true, "rep i0\n" + body300 + "endrep\n", 3 * 300},
+      {"vs_2_0 run-time rep around 256", true, "rep i0\n" + body256 + "endrep\n", 3 * 256},
   };
-  const float black[4] = {0, 0, 0, 0};
+  const int ints[3][4] = {{3, 0, 0, 0}, {0, 0, 0, 0}, {7, 0, 0, 0}};
+  device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+  const auto draw = [&](bool vertex) {
+    if (!vertex) {
+      quad(0, 0, 8, 8, 0xFFFFFFFFu);
+      return;
+    }
+    struct V {
+      float x, y, z;
+      D3DCOLOR c;
+    };
+    const V v[3] = {{-1, 1, 0.5f, 0}, {-0.9f, 1, 0.5f, 0}, {-1, 0.9f, 0.5f, 0}};
+    device->SetFVF(D3DFVF_XYZ | D3DFVF_DIFFUSE);
+    ASSERT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, v, sizeof(V)), D3D_OK);
+  };
+  const std::string vsHead3 = "vs_3_0\ndcl_position v0\ndcl_position o0\ndcl_color o1\n";
+  const std::string vsHead2 = "vs_2_0\ndcl_position v0\n";
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::to_string(c.pixelLimit) + " " + std::to_string(c.loops->size()));
+    SCOPED_TRACE(c.name);
+    const bool model2 = c.vertex && std::string(c.name).rfind("vs_2_0", 0) == 0;
+    const std::string vsHead = model2 ? vsHead2 : vsHead3;
+    const std::string vsTail = model2 ? "mov oPos, v0\nmov oD0, r0\n" : "mov o0, v0\nmov o1, r0\n";
+    const std::string psHead = model2 ? "ps_2_0\ndcl v0\nmov oC0, v0\n" : passColour;  // colour through
+    const float sum = c.adds / 1024.0f;
+    const float expected[4] = {sum, sum, sum, 0};
+    std::vector<uint32_t> frames[2];
+    for (int pass = 0; pass < 2; ++pass) {
+      // Pass 0 writes the sum at once; pass 1 runs the loops.
+      const std::string work = pass == 0 ? "mov r0, c2\n" : step + c.loops;
+      Com<IDirect3DVertexShader9> vs = c.vertex ? vertexProgram(vsHead + work + vsTail) : Com<IDirect3DVertexShader9>();
+      Com<IDirect3DPixelShader9> ps = pixelProgram(c.vertex ? psHead : "ps_3_0\n" + work + "mov oC0, r0\n");
+      device->SetVertexShaderConstantF(2, expected, 1);
+      device->SetVertexShaderConstantI(0, &ints[0][0], 3);
+      device->SetPixelShaderConstantF(2, expected, 1);
+      device->SetPixelShaderConstantI(0, &ints[0][0], 3);
+      ASSERT_NE(ps.get(), nullptr);
+      device->SetVertexShader(vs.get());
+      device->SetPixelShader(ps.get());
+      frames[pass] = frameOf([&] { draw(c.vertex); });
+      device->SetVertexShader(nullptr);
+      device->SetPixelShader(nullptr);
+    }
+    size_t drawn = 0;
+    for (uint32_t p : frames[0]) drawn += p != 0xFF302010u;
+    EXPECT_GT(drawn, 20u);
+    EXPECT_TRUE(frames[0] == frames[1]);
+  }
+
+  // Two loops of 255 nested, left by no break: 130,000 instructions.
+  const std::string full = "ps_3_0\ndefi i1, 255, 0, 0, 0\ndef c1, 0.0000152587890625, 0, 0, 0\nmov r0, c0\n"
+                           "rep i1\nrep i1\nadd r0, r0, c1\nendrep\nendrep\nmov oC0, r0\n";
+  const float black[4] = {0, 0, 0, 0};
+  device->SetPixelShaderConstantF(0, black, 1);
+  for (DWORD limit : {0u, 1u << 20}) {
+    SCOPED_TRACE(limit);
     D3DCAPS9 caps = DefaultD3D9Caps();
-    if (c.pixelLimit) caps.MaxPShaderInstructionsExecuted = c.pixelLimit;
-    if (c.vertexLimit) caps.MaxVShaderInstructionsExecuted = c.vertexLimit;
+    if (limit) caps.MaxPShaderInstructionsExecuted = limit;
     SetD3D9CapsForTest(&caps);
-    const std::vector<uint32_t> pixel = vmtest::assembled("ps_3_0\n" + head + *c.loops + "mov oC0, r0\n");
-    const std::vector<uint32_t> vertex =
-        vmtest::assembled("vs_3_0\ndcl_position v0\ndcl_position o0\n" + head + *c.loops + "mov o0, v0\n");
-    Com<IDirect3DPixelShader9> ps;
-    Com<IDirect3DVertexShader9> vs;
-    EXPECT_EQ(device->CreateVertexShader(reinterpret_cast<const DWORD*>(vertex.data()), vs.out()),
-              c.vertexMade ? D3D_OK : D3DERR_INVALIDCALL)
-        << Direct3DShaderRefusal();
-    EXPECT_EQ(device->CreatePixelShader(reinterpret_cast<const DWORD*>(pixel.data()), ps.out()),
-              c.pixelMade ? D3D_OK : D3DERR_INVALIDCALL)
-        << Direct3DShaderRefusal();
-    EXPECT_NE(std::string(Direct3DShaderRefusal()).find(c.reason), std::string::npos) << Direct3DShaderRefusal();
+    Com<IDirect3DPixelShader9> ps = pixelProgram(full);
     SetD3D9CapsForTest(nullptr);
-    if (!c.pixelMade) continue;
-    device->SetPixelShaderConstantF(0, black, 1);
-    ASSERT_EQ(device->SetPixelShader(ps.get()), D3D_OK);
+    ASSERT_NE(ps.get(), nullptr);
+    device->SetPixelShader(ps.get());
     const std::vector<uint32_t> drawn = frameOf([&] { quad(0, 0, 4, 4, 0xFFFFFFFFu); });
-    // 255 additions of 0.0001 make 0.0255 (6.5 of 255, to 7); 65,025 saturate every channel.
-    EXPECT_EQ(drawn[640 * 1 + 1], c.loops == &one ? 0x07070707u : 0xFFFFFFFFu);
+    // 65,025 / 65,536 of full red where the device runs it all; else the clear colour.
+    EXPECT_EQ(drawn[640 * 1 + 1], limit ? 0x00FD0000u : 0xFF302010u);
     device->SetPixelShader(nullptr);
   }
 }

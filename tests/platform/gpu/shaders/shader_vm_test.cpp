@@ -2,6 +2,7 @@
 // decoded and run on one quad (or a batch of four vertices) against hand values, with the
 // lanes taking different sides of branches and loops where the case is about flow.
 #include <cmath>
+#include <cstring>
 
 #include "shader_vm_fixture.h"
 
@@ -122,39 +123,91 @@ TEST(ShaderVm, RelativeIndexPerLane) {
   }
 }
 
-// A loop of 100 around one of the largest count runs through; code that could run past
-// the least executed-instruction limit (two loops of 255 nested, a routine that calls
-// itself) is refused when decoded, with the machine's own stop left for loops that end
-// by breaks alone (DXBC `loop`).
-TEST(ShaderVm, InstructionBudget) {
-  const vm::Program nested =
-      decoded(PS "defi i2, 100, 0, 0, 0\nmov r0, c0\nrep i2\nrep i1\nadd r0, r0, c1\nendrep\nendrep\nmov oC0, r0");
+std::vector<std::string> stopReports;
+void keepStopReport(const char* text) { stopReports.emplace_back(text); }
+
+// The budget counts every instruction that runs, across each kind of jump (skipped sides,
+// loop rounds, breaks, calls and returns), and none that is jumped over: a budget of the
+// count runs through, one less stops the invocation.
+TEST(ShaderVm, TheBudgetCountsWhatRuns) {
+  struct Case {
+    const char* text;
+    uint32_t runs;
+  };
+  const Case cases[] = {
+      {PS "mov r0, c0\nrep i0\nadd r0, r0, c1\nendrep\nmov oC0, r0", 10},
+      {PS "if_lt c1.x, c0.x\nmov r0, c3\nmov r0, c2\nelse\nmov r0, c4\nendif\nmov oC0, r0", 6},
+      {PS "mov r0, c0\nrep i1\nadd r0, r0, c1\nbreak_ge r0.x, c3.x\nendrep\nmov oC0, r0", 3 + 10 * 3 - 1 + 2},
+      {PS "call l0\nmov oC0, r0\nret\nlabel l0\nmov r0, c2\nret", 5},
+      {PS "mov r0, c0\nloop aL, i0\nadd r0, r0, c[aL + 2]\nendloop\nmov oC0, r0", 10},
+  };
   vm::Bindings b;
   b.constF = &kConstants[0][0];
   b.constFCount = 8;
   b.constI = &kIntConstants[0][0];
+  b.quad = true;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    vm::Program p = decoded(c.text);
+    for (uint32_t budget : {c.runs, c.runs - 1}) {
+      p.budget = budget;
+      vm::Lanes lanes{};
+      EXPECT_EQ(vm::run(p, b, lanes), budget == c.runs) << budget;
+      EXPECT_EQ(lanes.overBudget, budget != c.runs);
+    }
+  }
+}
+
+// Code is never refused for what it could run: a loop count set at run time (worst case
+// 255) around 300 instructions runs through at its real count, and loops of 255 nested
+// twice are made and stopped where they pass the least limit, once reported per program
+// however often they stop. A routine that calls itself is still refused.
+TEST(ShaderVm, ALongRunStopsAtTheLimitAndSaysSoOnce) {
+  std::string longBody;
+  for (int i = 0; i < 300; ++i) longBody += "add r0, r0, c1\n";
+  const vm::Program runTime = decoded(PS "mov r0, c0\nrep i2\n" + longBody + "endrep\nmov oC0, r0");
+  const vm::Program nested =
+      decoded(PS "mov r0, c0\nrep i1\nrep i1\nadd r0, r0, c1\nendrep\nendrep\nmov oC0, r0");
+  EXPECT_EQ(runTime.budget, vm::kMinExecutedInstructionLimit);
+  EXPECT_EQ(nested.budget, vm::kMinExecutedInstructionLimit);
+  int32_t ints[16][4] = {};
+  std::memcpy(ints, kIntConstants, sizeof ints);
+  ints[2][0] = 200;  // 200 rounds of 301: 60,200 instructions
+  vm::Bindings b;
+  b.constF = &kConstants[0][0];
+  b.constFCount = 8;
+  b.constI = &ints[0][0];
+  stopReports.clear();
+  vm::setStopReporter(keepStopReport);
   const uint64_t before = vm::budgetStops();
   vm::Lanes lanes{};
-  EXPECT_TRUE(vm::run(nested, b, lanes));
-  EXPECT_FALSE(lanes.overBudget);
-  EXPECT_EQ(lanes.out[0].v[0][3], 25500.0f);
+  EXPECT_TRUE(vm::run(runTime, b, lanes));
+  EXPECT_EQ(lanes.out[0].v[0][3], 60000.0f);
   EXPECT_EQ(vm::budgetStops(), before);
-  struct Refused {
-    const char* text;
-    const char* reason;
-  };
-  const Refused refused[] = {
-      {PS "mov r0, c0\nrep i1\nrep i1\nadd r0, r0, c1\nendrep\nendrep\nmov oC0, r0", "the 65535 the device"},
-      {PS "call l0\nmov oC0, c1\nret\nlabel l0\ncall l0\nret", "calls itself"},
-  };
-  for (const Refused& r : refused) {
-    std::vector<uint32_t> w;
-    std::string err, reason;
-    ASSERT_TRUE(halvorine::shaderasm::assemble(r.text, w, err)) << err;
-    vm::Program p;
-    EXPECT_FALSE(sm3::decode(w.data(), w.size(), p, reason));
-    EXPECT_NE(reason.find(r.reason), std::string::npos) << reason;
+  // 255 rounds of the long body pass the limit.
+  ints[2][0] = 255;
+  EXPECT_FALSE(vm::run(runTime, b, lanes));
+  for (int round = 0; round < 3; ++round) {
+    EXPECT_FALSE(vm::run(nested, b, lanes));
+    EXPECT_TRUE(lanes.overBudget);
   }
+  EXPECT_EQ(vm::budgetStops(), before + 4);
+  // A device that reports a higher limit runs the nested loops through.
+  vm::Program wider = nested;
+  wider.budget = 1u << 20;
+  EXPECT_TRUE(vm::run(wider, b, lanes));
+  EXPECT_EQ(lanes.out[0].v[0][3], 65025.0f);
+  ASSERT_EQ(stopReports.size(), 2u);
+  EXPECT_NE(stopReports[0].find("pixel program (model 3.0) was stopped after the 65535 instructions"),
+            std::string::npos)
+      << stopReports[0];
+  vm::setStopReporter(nullptr);
+
+  const std::vector<uint32_t> w = assembled(PS "call l0\nmov oC0, c1\nret\nlabel l0\ncall l0\nret");
+  vm::Program p;
+  std::string reason;
+  EXPECT_FALSE(sm3::decode(w.data(), w.size(), p, reason));
+  EXPECT_NE(reason.find("calls itself"), std::string::npos) << reason;
 }
 
 #undef PS
