@@ -36,14 +36,17 @@ void mathAbs(KVContext* ctx) {
   }
 }
 
-// The larger (or smaller) cell, its type kept; on a tie the second. The
-// cells compare as doubles, the NaN value as its zero payload, so a double
-// holding NaN, which compares false either way, gives the second cell
-// whichever of them it is.
+// The larger (or smaller) cell, its type kept; on a tie the second. A NaN in
+// either place is the answer whatever the order, as it is in arithmetic: the
+// NaN argument's own cell comes back, so a NaN double stays a double and the
+// NaN value stays itself (the first when both are NaN).
 template <bool larger>
 void mathPick(KVContext* ctx) {
-  double a = doubleOf(mathArg(ctx, 0)), b = doubleOf(mathArg(ctx, 1));
-  ctx->pushValue((larger ? a > b : b > a) ? *ctx->arg(0) : *ctx->arg(1));
+  const Value va = mathArg(ctx, 0), vb = mathArg(ctx, 1);
+  const double a = doubleOf(va), b = doubleOf(vb);
+  if (va.tag == kNaN || std::isnan(a)) ctx->pushValue(*ctx->arg(0));
+  else if (vb.tag == kNaN || std::isnan(b)) ctx->pushValue(*ctx->arg(1));
+  else ctx->pushValue((larger ? a > b : b > a) ? *ctx->arg(0) : *ctx->arg(1));
 }
 
 void mathRandom(KVContext* ctx) {
