@@ -62,9 +62,9 @@ class DepthRoutes : public RendererTest {
     }
 };
 
-// Near over far through the Z buffer wherever the draw goes: the screen, a canvas that
-// shares the screen's depth buffer, and a canvas of two tiles with its own; the canvases
-// also through the mask. A near quad drawn
+// Near over far through the Z buffer wherever the draw goes: the screen, canvases that
+// share the screen's depth buffer (one wider than the screen, within its power of two),
+// and a canvas of two tiles with its own; each also through the mask. A near quad drawn
 // before a clear leaves nothing behind in any tile.
 TEST_F(DepthRoutes, NearStaysOverFarOnEveryTarget) {
     struct Target {
@@ -74,7 +74,9 @@ TEST_F(DepthRoutes, NearStaysOverFarOnEveryTarget) {
     };
     const Target targets[] = {{"screen", kW, kH, false, false},
                               {"canvas", 320, 240, false, false},
+                              {"canvas wider than the screen", 1000, 300, false, false},
                               {"wide canvas", kWide, 16, true, false},
+                              {"masked screen", kW, kH, false, true},
                               {"masked canvas", 320, 240, false, true},
                               {"masked wide canvas", kWide, 16, true, true}};
     for (Renderer r : kDevices) {
