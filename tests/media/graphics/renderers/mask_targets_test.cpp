@@ -155,18 +155,27 @@ TEST_F(MaskTargets, EveryKindOfDrawIsMaskedAlikeOnEveryTarget) {
         const int wide = wideCanvas();
         ASSERT_NO_FATAL_FAILURE(maskedScene(kWideXs, 0, pic));
         for (std::vector<unsigned>& band : readWide()) got.push_back(std::move(band));
-        // Back on the screen the mask still works there.
+        // Back on the screen the mask still works there, and on a canvas of one texture
+        // wider than the screen, which the mask (already as wide) does not grow for.
         ASSERT_EQ(SetDrawTarget(-2), 0);
         ASSERT_NO_FATAL_FAILURE(maskedScene({20, 300}, 100, pic));
         got.push_back(readBand({0, 100, kW, 24}));
+        ASSERT_NO_FATAL_FAILURE(paintMask(0));
+        const int broad = MakeDrawableGraph(3000, 40, 0);
+        ASSERT_GE(broad, 0);
+        ASSERT_EQ(SetDrawTarget(broad), 0);
+        ASSERT_NO_FATAL_FAILURE(maskedScene({20, 2700}, 10, pic));
+        got.push_back(readBand({2690, 10, 300, 24}));
+        ASSERT_EQ(SetDrawTarget(-2), 0);
+        SubHandle(broad);
         SubHandle(wide);
         if (r == kSoftware) {
             want = got;
         } else {
-            const char* const names[] = {"screen",     "canvas",    "wide, first tile",
-                                         "wide, seam", "wide, end", "screen after"};
-            const Band bands[] = {{0, 200, kW, 24}, {0, 10, 600, 24}, kWideBands[0],
-                                  kWideBands[1],    kWideBands[2],    {0, 100, kW, 24}};
+            const char* const names[] = {"screen",    "canvas",       "wide, first tile", "wide, seam",
+                                         "wide, end", "screen after", "broad canvas"};
+            const Band bands[] = {{0, 200, kW, 24}, {0, 10, 600, 24}, kWideBands[0],        kWideBands[1],
+                                  kWideBands[2],    {0, 100, kW, 24}, {2690, 10, 300, 24}};
             ASSERT_EQ(got.size(), want.size());
             for (size_t i = 0; i < got.size(); ++i) expectBand(names[i], bands[i], want[i], got[i]);
         }
