@@ -11,6 +11,7 @@
 #include "media/graphics/d3d11/d3d11_mask.h"
 #include "media/graphics/d3d11/d3d11_tiled.h"
 #include "media/graphics/graph.h"
+#include "media/graphics/hwdraw/graph_tiles.h"
 #include "media/graphics/graphics_state.h"
 #include "media/graphics/mask.h"
 
@@ -38,12 +39,6 @@ struct MaskScreenObjects {
     ID3D11RenderTargetView* realTarget;
 };
 MaskScreenObjects M{};
-
-int pow2(int v) {
-    int p = 1;
-    while (p < v) p <<= 1;
-    return p;
-}
 
 template <class T, class R>
 void release(T*& object, R fn) {
@@ -94,13 +89,6 @@ bool masking() { return IsDrawingThroughMask() && M.screen != nullptr; }
 
 RECT rectOf(const ImageRect* r) { return RECT{r->left, r->top, r->right, r->bottom}; }
 
-// The draw-target graph when it has several tiles, else null.
-const GraphOrigData* tiledTargetGraph() {
-    const GraphData* g = GetGraphData(GraphicsDrawSettings.targets[0].handle);
-    const GraphOrigData* orig = g != nullptr ? g->orig : nullptr;
-    return orig != nullptr && orig->tiles != nullptr && orig->tileCount > 1 && !orig->request.cubeMap ? orig : nullptr;
-}
-
 // While a target of several tiles is masked: per tile, a mask screen and a mask image of
 // the tile's texture size, in a graph record of their own that the tiled draws take as
 // the target. A texture cannot hold the whole target's mask; a tile's part can. The tiles
@@ -118,7 +106,7 @@ MaskTiles T;
 bool onTiles() { return masking() && T.real != nullptr && D3D11_TiledTarget() == &T.orig; }
 
 void releaseTiles() {
-    if (D3D11_TiledTarget() == &T.orig) D3D11_SetTiledTarget(tiledTargetGraph());
+    if (D3D11_TiledTarget() == &T.orig) D3D11_SetTiledTarget(TiledDrawTargetGraph());
     for (D3D11GraphTexture& t : T.screens) {
         for (int slot = 0; slot < 8; ++slot)
             if (t.targetView != nullptr && D3D11State.targetView[slot] == t.targetView)
@@ -132,15 +120,11 @@ void releaseTiles() {
     T = MaskTiles{};
 }
 
+// The tiles serve `real` when they lie as its tiles do and take its tiles' depth buffers.
 bool sameTiles(const GraphOrigData* real) {
-    if (T.real != real || int(T.tiles.size()) != real->tileCount) return false;
-    for (int i = 0; i < real->tileCount; ++i) {
-        const GraphTextureTile &a = T.tiles[size_t(i)], &b = real->tiles[i];
-        if (a.x != b.x || a.y != b.y || a.usedWidth != b.usedWidth || a.usedHeight != b.usedHeight ||
-            a.textureWidth != b.textureWidth || a.textureHeight != b.textureHeight ||
-            T.screens[size_t(i)].depthView != D3D11_TileTexture(&b)->depthView)
-            return false;
-    }
+    if (T.real != real || !SameTilePlaces(T.tiles.data(), int(T.tiles.size()), real)) return false;
+    for (int i = 0; i < real->tileCount; ++i)
+        if (T.screens[size_t(i)].depthView != D3D11_TileTexture(&real->tiles[i])->depthView) return false;
     return true;
 }
 
@@ -186,30 +170,20 @@ int makeTiles(const GraphOrigData* real) {
         }
         T.tiles[size_t(i)].texture = &t;
     }
-    T.orig = GraphOrigData{};
-    T.orig.request = real->request;
-    T.orig.width = real->width, T.orig.height = real->height;
-    T.orig.tileCount = n;
-    T.orig.tiles = T.tiles.data();
+    T.orig = StandInTiles(real, T.tiles.data(), n);
     T.real = real;
     return 0;
 }
 
-// The part of target rectangle r on a tile, in the tile's coordinates; false when none.
-bool partOn(const GraphTextureTile& tile, const ImageRect& r, RECT* part) {
-    *part = RECT{std::max(r.left, tile.x) - tile.x, std::max(r.top, tile.y) - tile.y,
-                 std::min(r.right, tile.x + tile.usedWidth) - tile.x,
-                 std::min(r.bottom, tile.y + tile.usedHeight) - tile.y};
-    return part->right > part->left && part->bottom > part->top;
-}
-
-// A side of the single mask screen: the power of two at or above it. A side the mask has
-// outgrown a texture in (it grew to a target of several tiles, which is masked through
-// tiles of its own) is made as large as the screen or a target of one texture needs.
-int textureSide(int side, int limit, int screen, int target) {
-    const int p = pow2(side);
-    if (limit <= 0 || p <= limit) return p;
-    return std::min(pow2(std::max(screen, target <= limit ? target : 0)), limit);
+// Calls fn(i, tile, real, part) for each tile of the target's graph that rectangle r
+// (target coordinates) reaches, with the part in the tile's coordinates.
+template <class Fn>
+void forEachTilePart(const ImageRect& r, Fn&& fn) {
+    ForEachTilePart<RECT>(T.real, r.left, r.top, r.right - r.left, r.bottom - r.top,
+                          [&](const GraphTextureTile& tile, const RECT& part, int, int) {
+                              fn(size_t(&tile - T.real->tiles), tile, D3D11_TileTexture(&tile), part);
+                              return true;
+                          });
 }
 
 // The single mask screen grown to cover a target of one texture that is larger than it (the
@@ -267,8 +241,8 @@ int Graphics_D3D11_Mask_CreateScreen(int width, int height) {
     if (!D3D11Device_IsValid()) return -1;
     const GraphicsDeviceCaps& caps = GraphicsDeviceCapsData;
     const DrawSettings& s = GraphicsDrawSettings;
-    M.textureWidth = textureSide(width, caps.maxTextureWidth, GraphicsSys.width, s.targetWidth);
-    M.textureHeight = textureSide(height, caps.maxTextureHeight, GraphicsSys.height, s.targetHeight);
+    M.textureWidth = MaskScreenSide(width, caps.maxTextureWidth, GraphicsSys.width, s.targetWidth);
+    M.textureHeight = MaskScreenSide(height, caps.maxTextureHeight, GraphicsSys.height, s.targetHeight);
     D3D11_TEXTURE2D_DESC desc{};
     desc.Width = UINT(M.textureWidth), desc.Height = UINT(M.textureHeight);
     desc.MipLevels = 1, desc.ArraySize = 1, desc.SampleDesc = {1, 0};
@@ -349,17 +323,14 @@ int Graphics_D3D11_Mask_DrawBegin(const ImageRect* rect) {
         // Each tile's part of the rectangle into its mask tile (read through the tiles'
         // resolve when they are multisampled), with its mask bytes.
         D3D11_ResolveGraph(T.real);
-        for (int i = 0; i < T.real->tileCount; ++i) {
-            const GraphTextureTile& tile = T.real->tiles[i];
-            RECT part{};
-            if (!partOn(tile, *rect, &part)) continue;
-            const D3D11GraphTexture* real = D3D11_TileTexture(&tile);
-            const D3D11GraphTexture& mask = T.screens[size_t(i)];
+        forEachTilePart(*rect, [&](size_t i, const GraphTextureTile& tile, const D3D11GraphTexture* real,
+                                   const RECT& part) {
+            const D3D11GraphTexture& mask = T.screens[i];
             if (real->view != nullptr)
                 Graphics_D3D11_StretchRect(real->texture, real->view, &part, mask.texture, mask.targetView, &part);
-            uploadMask(T.images[size_t(i)], tile.x, tile.y, tile.textureWidth, tile.textureHeight, rect->left,
-                       rect->top, rect->right, rect->bottom);
-        }
+            uploadMask(T.images[i], tile.x, tile.y, tile.textureWidth, tile.textureHeight, rect->left, rect->top,
+                       rect->right, rect->bottom);
+        });
         drawTarget(&M.real, &M.realView, &M.realTarget);
         return 0;
     }
@@ -408,17 +379,14 @@ int Graphics_D3D11_Mask_DrawEnd(const ImageRect* rect) {
         endCopy(M.screen, M.screenView, M.real, M.realTarget, M.image, M.imageView, 0, 0, *rect);
         return 0;
     }
-    for (int i = 0; i < T.real->tileCount; ++i) {
-        const GraphTextureTile& tile = T.real->tiles[i];
-        RECT part{};
-        if (!partOn(tile, *rect, &part)) continue;
-        const D3D11GraphTexture* real = D3D11_TileTexture(&tile);
-        const D3D11GraphTexture& mask = T.screens[size_t(i)];
-        if (real->targetView == nullptr) continue;
+    forEachTilePart(*rect, [&](size_t i, const GraphTextureTile& tile, const D3D11GraphTexture* real,
+                               const RECT& part) {
+        if (real->targetView == nullptr) return;
+        const D3D11GraphTexture& mask = T.screens[i];
         const ImageRect r{part.left + tile.x, part.top + tile.y, part.right + tile.x, part.bottom + tile.y};
-        endCopy(mask.texture, mask.view, D3D11_TileDrawTexture(real), real->targetView, T.images[size_t(i)],
-                T.imageViews[size_t(i)], tile.x, tile.y, r);
-    }
+        endCopy(mask.texture, mask.view, D3D11_TileDrawTexture(real), real->targetView, T.images[i], T.imageViews[i],
+                tile.x, tile.y, r);
+    });
     return 0;
 }
 
@@ -446,7 +414,7 @@ int Graphics_D3D11_Mask_ReleaseScreen() {
 int Graphics_D3D11_Mask_SetUseMaskScreen() {
     if (!D3D11Device_IsValid()) return -1;
     Graphics_D3D11_FlushVertexBatch(-1, 0);
-    const GraphOrigData* tiled = tiledTargetGraph();
+    const GraphOrigData* tiled = TiledDrawTargetGraph();
     // Unbound first, so that a target of another size is bound with its own depth buffer.
     Graphics_D3D11_DeviceState_SetDepthBuffer(nullptr, nullptr);
     if (masking() && tiled != nullptr && makeTiles(tiled) == 0) {

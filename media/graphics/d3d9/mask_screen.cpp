@@ -13,6 +13,7 @@
 #include "media/graphics/d3d9/d3d9_graph.h"
 #include "media/graphics/d3d9/d3d9_tiled.h"
 #include "media/graphics/graph.h"
+#include "media/graphics/hwdraw/graph_tiles.h"
 #include "media/graphics/hardware_types.h"
 #include "media/graphics/graphics_state.h"
 #include "media/graphics/mask.h"
@@ -109,13 +110,6 @@ IDirect3DSurface9* realTarget() {
 
 bool masking() { return IsDrawingThroughMask() && M.surface != nullptr; }
 
-// The draw-target graph when it has several tiles, else null.
-const GraphOrigData* tiledTargetGraph() {
-    const GraphData* g = GetGraphData(GraphicsDrawSettings.targets[0].handle);
-    const GraphOrigData* orig = g != nullptr ? g->orig : nullptr;
-    return orig != nullptr && orig->tiles != nullptr && orig->tileCount > 1 && !orig->request.cubeMap ? orig : nullptr;
-}
-
 // While a target of several tiles is masked: per tile, a mask screen and a mask image of
 // the tile's texture size, in a graph record of their own that the tiled draws take as
 // the target. A texture cannot hold the whole target's mask; a tile's part can.
@@ -131,7 +125,7 @@ MaskTiles T;
 bool onTiles() { return masking() && T.real != nullptr && D3D9_TiledTarget() == &T.orig; }
 
 void releaseTiles() {
-    if (D3D9_TiledTarget() == &T.orig) D3D9_SetTiledTarget(tiledTargetGraph());
+    if (D3D9_TiledTarget() == &T.orig) D3D9_SetTiledTarget(TiledDrawTargetGraph());
     for (D3D9GraphTexture& t : T.screens) {
         for (int slot = 0; slot < 8; ++slot)
             if (t.surface != nullptr && D3D9State.targets[slot] == t.surface)
@@ -143,19 +137,8 @@ void releaseTiles() {
     T = MaskTiles{};
 }
 
-bool sameTiles(const GraphOrigData* real) {
-    if (T.real != real || int(T.tiles.size()) != real->tileCount) return false;
-    for (int i = 0; i < real->tileCount; ++i) {
-        const GraphTextureTile &a = T.tiles[i], &b = real->tiles[i];
-        if (a.x != b.x || a.y != b.y || a.usedWidth != b.usedWidth || a.usedHeight != b.usedHeight ||
-            a.textureWidth != b.textureWidth || a.textureHeight != b.textureHeight)
-            return false;
-    }
-    return true;
-}
-
 int makeTiles(const GraphOrigData* real) {
-    if (sameTiles(real)) return 0;
+    if (T.real == real && SameTilePlaces(T.tiles.data(), int(T.tiles.size()), real)) return 0;
     releaseTiles();
     const D3DFORMAT screen = screenFormat();
     const D3DFORMAT image = M.imageFormat != D3DFMT_UNKNOWN ? M.imageFormat : imageFormat();
@@ -177,30 +160,20 @@ int makeTiles(const GraphOrigData* real) {
         }
         T.tiles[size_t(i)].texture = &t;
     }
-    T.orig = GraphOrigData{};
-    T.orig.request = real->request;
-    T.orig.width = real->width, T.orig.height = real->height;
-    T.orig.tileCount = n;
-    T.orig.tiles = T.tiles.data();
+    T.orig = StandInTiles(real, T.tiles.data(), n);
     T.real = real;
     return 0;
 }
 
-// The part of target rectangle r on a tile, in the tile's coordinates; false when none.
-bool partOn(const GraphTextureTile& tile, const ImageRect& r, plat::win::RECT* part) {
-    *part = plat::win::RECT{std::max(r.left, tile.x) - tile.x, std::max(r.top, tile.y) - tile.y,
-                            std::min(r.right, tile.x + tile.usedWidth) - tile.x,
-                            std::min(r.bottom, tile.y + tile.usedHeight) - tile.y};
-    return part->right > part->left && part->bottom > part->top;
-}
-
-// A side of the single mask screen: the power of two at or above it. A side the mask has
-// outgrown a texture in (it grew to a target of several tiles, which is masked through
-// tiles of its own) is made as large as the screen or a target of one texture needs.
-int textureSide(int side, int limit, int screen, int target) {
-    const int p = D3D9_NextPowerOfTwo(side);
-    if (limit <= 0 || p <= limit) return p;
-    return std::min(D3D9_NextPowerOfTwo(std::max(screen, target <= limit ? target : 0)), limit);
+// Calls fn(i, tile, part) for each tile of the target's graph that rectangle r (target
+// coordinates) reaches, with the part in the tile's coordinates.
+template <class Fn>
+void forEachTilePart(const ImageRect& r, Fn&& fn) {
+    ForEachTilePart<plat::win::RECT>(T.real, r.left, r.top, r.right - r.left, r.bottom - r.top,
+                                     [&](const GraphTextureTile& tile, const plat::win::RECT& part, int, int) {
+                                         fn(size_t(&tile - T.real->tiles), tile, part);
+                                         return true;
+                                     });
 }
 
 // The single mask screen grown to cover a target of one texture that is larger than it (the
@@ -305,8 +278,8 @@ int Graphics_D3D9_Mask_CreateScreen(int width, int height) {
         FatalErrorExit(u"マスク描画用アルファチャンネルバッファで使用できるテクスチャフォーマットがありませんでした");
     const GraphicsDeviceCaps& caps = GraphicsDeviceCapsData;
     const DrawSettings& s = GraphicsDrawSettings;
-    M.width = textureSide(width, caps.maxTextureWidth, GraphicsSys.width, s.targetWidth);
-    M.height = textureSide(height, caps.maxTextureHeight, GraphicsSys.height, s.targetHeight);
+    M.width = MaskScreenSide(width, caps.maxTextureWidth, GraphicsSys.width, s.targetWidth);
+    M.height = MaskScreenSide(height, caps.maxTextureHeight, GraphicsSys.height, s.targetHeight);
     // A mask the device cannot make (out of memory): the caller learns so, and no
     // half-made mask is left.
     auto fail = [](const char16_t* text) {
@@ -364,16 +337,13 @@ int Graphics_D3D9_Mask_DrawBegin(const ImageRect* rect) {
     Graphics_D3D9_FlushVertexBatch(0);
     if (onTiles()) {
         // Each tile's part of the rectangle into its mask tile, with its mask bytes.
-        for (int i = 0; i < T.real->tileCount; ++i) {
-            const GraphTextureTile& tile = T.real->tiles[i];
-            plat::win::RECT part{};
-            if (!partOn(tile, *rect, &part)) continue;
+        forEachTilePart(*rect, [&](size_t i, const GraphTextureTile& tile, const plat::win::RECT& part) {
             IDirect3DSurface9* real = D3D9_TileDrawSurface(D3D9_TileTexture(&tile), 0);
-            if (real == nullptr) continue;
-            Direct3DDevice9_StretchRect(real, &part, T.screens[size_t(i)].surface, &part, D3DTEXF_NONE);
-            upload(T.images[size_t(i)], tile.x, tile.y, tile.textureWidth, tile.textureHeight, rect->left, rect->top,
+            if (real == nullptr) return;
+            Direct3DDevice9_StretchRect(real, &part, T.screens[i].surface, &part, D3DTEXF_NONE);
+            upload(T.images[i], tile.x, tile.y, tile.textureWidth, tile.textureHeight, rect->left, rect->top,
                    rect->right, rect->bottom);
-        }
+        });
         M.real = D3D9_TileDrawSurface(D3D9_TileTexture(&T.real->tiles[0]), 0);
         return 0;
     }
@@ -404,16 +374,13 @@ int Graphics_D3D9_Mask_DrawEnd(const ImageRect* rect) {
     Graphics_D3D9_DeviceState_SetViewport(&first);
     D3D9_SetTiledTarget(nullptr);
     int result = 0;
-    for (int i = 0; i < T.real->tileCount; ++i) {
-        const GraphTextureTile& tile = T.real->tiles[i];
-        plat::win::RECT part{};
-        if (!partOn(tile, *rect, &part)) continue;
+    forEachTilePart(*rect, [&](size_t i, const GraphTextureTile& tile, const plat::win::RECT& part) {
         IDirect3DSurface9* real = D3D9_TileDrawSurface(D3D9_TileTexture(&tile), 0);
         const ImageRect r{part.left + tile.x, part.top + tile.y, part.right + tile.x, part.bottom + tile.y};
-        if (real == nullptr || endPass(real, T.screens[size_t(i)].texture, T.images[size_t(i)], tile.x, tile.y,
+        if (real == nullptr || endPass(real, T.screens[i].texture, T.images[i], tile.x, tile.y,
                                        float(tile.textureWidth), float(tile.textureHeight), r) < 0)
             result = -1;
-    }
+    });
     D3D9_SetTiledTarget(&T.orig);
     const int force = c.force;
     c.force = 1;
@@ -444,7 +411,7 @@ int Graphics_D3D9_Mask_ReleaseScreen() {
 int Graphics_D3D9_Mask_SetUseMaskScreen() {
     if (!Direct3DDevice9_IsValid()) return -1;
     Graphics_D3D9_FlushVertexBatch(0);
-    const GraphOrigData* tiled = tiledTargetGraph();
+    const GraphOrigData* tiled = TiledDrawTargetGraph();
     IDirect3DSurface9* target = realTarget();
     if (masking() && tiled != nullptr && makeTiles(tiled) == 0) {
         D3D9_SetTiledTarget(&T.orig);
