@@ -155,6 +155,12 @@ TEST_F(MaskTargets, EveryKindOfDrawIsMaskedAlikeOnEveryTarget) {
         const int wide = wideCanvas();
         ASSERT_NO_FATAL_FAILURE(maskedScene(kWideXs, 0, pic));
         for (std::vector<unsigned>& band : readWide()) got.push_back(std::move(band));
+        // Reversed, across the first seam of the narrower tiles.
+        ASSERT_NO_FATAL_FAILURE(paintMask(0));
+        SetMaskReverseFlag(1);
+        drawKinds(8150, 0, pic);
+        SetMaskReverseFlag(0);
+        got.push_back(readBand({8140, 0, 220, kWideHeight}));
         // Back on the screen the mask still works there, and on a canvas of one texture
         // wider than the screen, which the mask (already as wide) does not grow for.
         ASSERT_EQ(SetDrawTarget(-2), 0);
@@ -172,10 +178,16 @@ TEST_F(MaskTargets, EveryKindOfDrawIsMaskedAlikeOnEveryTarget) {
         if (r == kSoftware) {
             want = got;
         } else {
-            const char* const names[] = {"screen",    "canvas",       "wide, first tile", "wide, seam",
-                                         "wide, end", "screen after", "broad canvas"};
-            const Band bands[] = {{0, 200, kW, 24}, {0, 10, 600, 24}, kWideBands[0],        kWideBands[1],
-                                  kWideBands[2],    {0, 100, kW, 24}, {2690, 10, 300, 24}};
+            const char* const names[] = {"screen",    "canvas",        "wide, first tile", "wide, seam",
+                                         "wide, end", "wide reversed", "screen after",     "broad canvas"};
+            const Band bands[] = {{0, 200, kW, 24},
+                                  {0, 10, 600, 24},
+                                  kWideBands[0],
+                                  kWideBands[1],
+                                  kWideBands[2],
+                                  {8140, 0, 220, kWideHeight},
+                                  {0, 100, kW, 24},
+                                  {2690, 10, 300, 24}};
             ASSERT_EQ(got.size(), want.size());
             for (size_t i = 0; i < got.size(); ++i) expectBand(names[i], bands[i], want[i], got[i]);
         }
