@@ -7,6 +7,7 @@
 #include "media/graphics/base_image.h"
 #include "media/graphics/d3d11/d3d11_graph.h"
 #include "media/graphics/d3d11/d3d11_shadow_map.h"
+#include "media/graphics/d3d11/d3d11_mask.h"
 #include "media/graphics/d3d11/d3d11_tiled.h"
 #include "media/graphics/graphics_state.h"
 #include "media/graphics/hwdraw/graph_tiles.h"
@@ -199,6 +200,10 @@ int Graphics_D3D11_BindDepthBufferForDrawTarget() {
     if (const D3D11GraphTexture* t = targetTextureOf(GraphicsDrawSettings.targets[0].handle, true);
         t != nullptr && D3D11_TileDrawTexture(t) == target && t->depthView != nullptr)
         return Graphics_D3D11_DeviceState_SetDepthBuffer(t->depthTexture, t->depthView);
+    // Mask tiles standing in for such a graph draw with its tiles' depth buffers.
+    ID3D11Texture2D* maskDepth = nullptr;
+    if (ID3D11DepthStencilView* view = D3D11_MaskTilesDepth(target, &maskDepth); view != nullptr)
+        return Graphics_D3D11_DeviceState_SetDepthBuffer(maskDepth, view);
     bool shared = target != nullptr && (target == b.subBackBuffer || target == chain.backBuffer);
     if (!shared && target != nullptr && b.depthTexture != nullptr) {
         D3D11_TEXTURE2D_DESC t{}, d{};

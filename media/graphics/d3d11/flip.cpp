@@ -155,7 +155,7 @@ int Graphics_D3D11_ClearDrawTarget(const ImageRect* rect) {
     const ImageRect whole = rect != nullptr ? *rect : ImageRect{};
     // The target of several tiles behind slot 0 (also while the mask screen stands in for
     // it) clears every tile.
-    const GraphOrigData* tiledTarget = D3D11_TiledTarget();
+    const GraphOrigData* tiledTarget = D3D11_MaskedRealTiles();
     if (tiledTarget != nullptr &&
         (masked ? realView : c.targetView[0]) != D3D11_TileTexture(&tiledTarget->tiles[0])->targetView)
         tiledTarget = nullptr;

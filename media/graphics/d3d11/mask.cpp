@@ -1,13 +1,17 @@
 // The Direct3D 11 mask screen: draws go to a screen-sized texture while masking; the
 // end of a masked draw copies the drawn rectangle back onto the real target through a
 // mask pixel shader that lets through only what the mask image (or a mask graph) allows.
+// A target of several tiles is masked through a mask screen and image of its own tiles'
+// sizes, one pair a tile, which the tiled draws land on in place of the target's tiles.
 #include <algorithm>
 #include <vector>
 
 #include "media/base/log.h"
 #include "media/graphics/d3d11/d3d11_graph.h"
 #include "media/graphics/d3d11/d3d11_mask.h"
+#include "media/graphics/d3d11/d3d11_tiled.h"
 #include "media/graphics/graph.h"
+#include "media/graphics/hwdraw/graph_tiles.h"
 #include "media/graphics/graphics_state.h"
 #include "media/graphics/mask.h"
 
@@ -28,6 +32,7 @@ struct MaskScreenObjects {
     ID3D11ShaderResourceView* oldScreenView;
     ID3D11RenderTargetView* oldScreenTarget;
     int textureWidth, textureHeight;
+    int oldWidth, oldHeight;
     // The real target saved by the last draw begin.
     ID3D11Texture2D* real;
     ID3D11ShaderResourceView* realView;
@@ -35,29 +40,30 @@ struct MaskScreenObjects {
 };
 MaskScreenObjects M{};
 
-int pow2(int v) {
-    int p = 1;
-    while (p < v) p <<= 1;
-    return p;
-}
-
 template <class T, class R>
 void release(T*& object, R fn) {
     if (object != nullptr) fn(object);
     object = nullptr;
 }
 
-// The mask bytes of a rectangle go to the mask image, one 8-bit channel, as they are.
-void uploadMask(int left, int top, int right, int bottom) {
+// The mask bytes of a rectangle (target coordinates, clipped to the mask and to the image)
+// go to a mask image, one 8-bit channel, as they are; its texel (0, 0) lies at (x, y) of
+// the target.
+void uploadMask(ID3D11Texture2D* image, int x, int y, int width, int height, int left, int top, int right,
+                int bottom) {
     int pitch = 0, w = 0, h = 0;
     const uint8_t* buffer = GetMaskBuffer(&pitch, &w, &h);
-    if (buffer == nullptr || M.image == nullptr) return;
-    left = std::max(left, 0), top = std::max(top, 0);
-    right = std::min(right, w), bottom = std::min(bottom, h);
+    if (buffer == nullptr || image == nullptr) return;
+    left = std::max({left, 0, x}), top = std::max({top, 0, y});
+    right = std::min({right, w, x + width}), bottom = std::min({bottom, h, y + height});
     if (right <= left || bottom <= top) return;
-    const D3D11_BOX box{UINT(left), UINT(top), 0, UINT(right), UINT(bottom), 1};
-    D3D11DeviceContext_UpdateSubresource(M.image, 0, &box, buffer + size_t(top) * size_t(pitch) + size_t(left),
+    const D3D11_BOX box{UINT(left - x), UINT(top - y), 0, UINT(right - x), UINT(bottom - y), 1};
+    D3D11DeviceContext_UpdateSubresource(image, 0, &box, buffer + size_t(top) * size_t(pitch) + size_t(left),
                                          UINT(pitch), 0);
+}
+
+void uploadMask(int left, int top, int right, int bottom) {
+    uploadMask(M.image, 0, 0, M.textureWidth, M.textureHeight, left, top, right, bottom);
 }
 
 // The target front draws land on when no mask is in the way.
@@ -83,19 +89,166 @@ bool masking() { return IsDrawingThroughMask() && M.screen != nullptr; }
 
 RECT rectOf(const ImageRect* r) { return RECT{r->left, r->top, r->right, r->bottom}; }
 
+// While a target of several tiles is masked: per tile, a mask screen and a mask image of
+// the tile's texture size, in a graph record of their own that the tiled draws take as
+// the target. A texture cannot hold the whole target's mask; a tile's part can. The tiles
+// draw with the target tiles' own depth buffers.
+struct MaskTiles {
+    GraphOrigData orig;
+    std::vector<GraphTextureTile> tiles;
+    std::vector<D3D11GraphTexture> screens;
+    std::vector<ID3D11Texture2D*> images;
+    std::vector<ID3D11ShaderResourceView*> imageViews;
+    const GraphOrigData* real;  // the target graph they stand in for
+};
+MaskTiles T;
+
+bool onTiles() { return masking() && T.real != nullptr && D3D11_TiledTarget() == &T.orig; }
+
+void releaseTiles() {
+    if (D3D11_TiledTarget() == &T.orig) D3D11_SetTiledTarget(TiledDrawTargetGraph());
+    for (D3D11GraphTexture& t : T.screens) {
+        for (int slot = 0; slot < 8; ++slot)
+            if (t.targetView != nullptr && D3D11State.targetView[slot] == t.targetView)
+                D3D11State.targetView[slot] = nullptr, D3D11State.targetTexture[slot] = nullptr;
+        release(t.targetView, D3D11RenderTargetView_Release);
+        release(t.view, D3D11ShaderResourceView_Release);
+        release(t.texture, releaseTexture);
+    }
+    for (ID3D11ShaderResourceView*& v : T.imageViews) release(v, D3D11ShaderResourceView_Release);
+    for (ID3D11Texture2D*& image : T.images) release(image, releaseTexture);
+    T = MaskTiles{};
+}
+
+// The tiles serve `real` when they lie as its tiles do and take its tiles' depth buffers.
+bool sameTiles(const GraphOrigData* real) {
+    if (T.real != real || !SameTilePlaces(T.tiles.data(), int(T.tiles.size()), real)) return false;
+    for (int i = 0; i < real->tileCount; ++i)
+        if (T.screens[size_t(i)].depthView != D3D11_TileTexture(&real->tiles[i])->depthView) return false;
+    return true;
+}
+
+DXGI_FORMAT screenFormat() {
+    return D3D11FormatSys.screen != DXGI_FORMAT_UNKNOWN ? D3D11FormatSys.screen : DXGI_FORMAT_R8G8B8A8_UNORM;
+}
+
+DXGI_FORMAT imageFormat() {
+    return D3D11TextureFormatTable[48] != DXGI_FORMAT_UNKNOWN ? D3D11TextureFormatTable[48] : DXGI_FORMAT_R8_UNORM;
+}
+
+int makeTiles(const GraphOrigData* real) {
+    if (sameTiles(real)) return 0;
+    releaseTiles();
+    const int n = real->tileCount;
+    T.tiles.assign(real->tiles, real->tiles + n);
+    T.screens.assign(size_t(n), D3D11GraphTexture{});
+    T.images.assign(size_t(n), nullptr);
+    T.imageViews.assign(size_t(n), nullptr);
+    for (int i = 0; i < n; ++i) {
+        D3D11GraphTexture& t = T.screens[size_t(i)];
+        const D3D11GraphTexture* realTile = D3D11_TileTexture(&real->tiles[i]);
+        t.width = T.tiles[size_t(i)].textureWidth, t.height = T.tiles[size_t(i)].textureHeight;
+        t.depthTexture = realTile->depthTexture, t.depthView = realTile->depthView;
+        D3D11_TEXTURE2D_DESC desc{};
+        desc.Width = UINT(t.width), desc.Height = UINT(t.height);
+        desc.MipLevels = 1, desc.ArraySize = 1, desc.SampleDesc = {1, 0};
+        desc.Usage = D3D11_USAGE_DEFAULT;
+        desc.Format = screenFormat();
+        desc.BindFlags = D3D11_BIND_SHADER_RESOURCE | D3D11_BIND_RENDER_TARGET;
+        D3D11_TEXTURE2D_DESC imageDesc = desc;
+        imageDesc.Format = imageFormat();
+        imageDesc.BindFlags = D3D11_BIND_SHADER_RESOURCE;
+        if (D3D11Device_CreateTexture2D(&desc, nullptr, &t.texture) != S_OK ||
+            D3D11Device_CreateShaderResourceView(t.texture, nullptr, &t.view) != S_OK ||
+            D3D11Device_CreateRenderTargetView(t.texture, nullptr, &t.targetView) != S_OK ||
+            D3D11Device_CreateTexture2D(&imageDesc, nullptr, &T.images[size_t(i)]) != S_OK ||
+            D3D11Device_CreateShaderResourceView(T.images[size_t(i)], nullptr, &T.imageViews[size_t(i)]) != S_OK) {
+            LogFormatUtf16(u"%s  ( %d x %d )\n", u"マスク用スクリーンテクスチャの作成に失敗しました", t.width, t.height);
+            t.depthTexture = nullptr, t.depthView = nullptr;
+            releaseTiles();
+            return -1;
+        }
+        T.tiles[size_t(i)].texture = &t;
+    }
+    T.orig = StandInTiles(real, T.tiles.data(), n);
+    T.real = real;
+    return 0;
+}
+
+// Calls fn(i, tile, real, part) for each tile of the target's graph that rectangle r
+// (target coordinates) reaches, with the part in the tile's coordinates.
+template <class Fn>
+void forEachTilePart(const ImageRect& r, Fn&& fn) {
+    ForEachTilePart<RECT>(T.real, r.left, r.top, r.right - r.left, r.bottom - r.top,
+                          [&](const GraphTextureTile& tile, const RECT& part, int, int) {
+                              fn(size_t(&tile - T.real->tiles), tile, D3D11_TileTexture(&tile), part);
+                              return true;
+                          });
+}
+
+// The single mask screen grown to cover a target of one texture that is larger than it (the
+// mask buffer did not grow for it, having outgrown a texture before).
+void coverTarget() {
+    const int w = GraphicsDrawSettings.targetWidth, h = GraphicsDrawSettings.targetHeight;
+    if (M.screen == nullptr || (w <= M.textureWidth && h <= M.textureHeight)) return;
+    const int oldWidth = M.textureWidth, oldHeight = M.textureHeight;
+    Graphics_D3D11_Mask_CreateScreen_KeepOld();
+    if (Graphics_D3D11_Mask_CreateScreen(std::max(w, oldWidth), std::max(h, oldHeight)) == 0) {
+        Graphics_D3D11_Mask_CreateScreen_CopyOld(oldWidth, oldHeight);
+        return;
+    }
+    // The old screen stays (with an image made again): masked draws reach the target where
+    // it lies.
+    M.screen = M.oldScreen, M.screenView = M.oldScreenView, M.screenTarget = M.oldScreenTarget;
+    M.oldScreen = nullptr, M.oldScreenView = nullptr, M.oldScreenTarget = nullptr;
+    M.textureWidth = oldWidth, M.textureHeight = oldHeight;
+    Graphics_D3D11_Mask_CreateScreen(oldWidth, oldHeight);
+}
+
+// The end of a masked draw: rectangle r (draw-target coordinates) of the mask screen
+// `screen` onto the real target, whose pixel (0, 0) and the screen's are (x, y) of the draw
+// target, through the mask image or the mask graph.
+void endCopy(ID3D11Texture2D* screen, ID3D11ShaderResourceView* screenView, ID3D11Texture2D* real,
+             ID3D11RenderTargetView* realTarget, ID3D11Texture2D* image, ID3D11ShaderResourceView* imageView, int x,
+             int y, const ImageRect& rect) {
+    const D3D11Shaders& sh = D3D11ShaderSys;
+    const RECT r{rect.left - x, rect.top - y, rect.right - x, rect.bottom - y};
+    const bool reversed = GetMaskReverseFlag() != 0;
+    int blendType = 0;
+    const GraphData* graph = TakeMaskGraph(&blendType);
+    const D3D11GraphTexture* t = graph != nullptr ? D3D11_TileTexture(graph->pieces[0].tile) : nullptr;
+    if (t == nullptr || t->texture == nullptr) {
+        // The mask shader discards the pixels the mask byte blocks.
+        Graphics_D3D11_StretchRect(screen, screenView, &r, real, realTarget, &r, 0, 0, nullptr,
+                                   reversed ? sh.maskReverse : sh.mask, image, imageView, &r);
+        return;
+    }
+    // The channel shader gives the drawn pixel the mask graph's channel as alpha, and the
+    // copy blends it over the old contents by that alpha. Blend types run alpha, red,
+    // green, blue; the shader set keeps red, green, blue, alpha.
+    static const int kShaderChannel[4] = {3, 0, 1, 2};
+    const int channel = kShaderChannel[blendType >= 0 && blendType < 4 ? blendType : 0];
+    const GraphDrawPiece& piece = graph->pieces[0];
+    const RECT g{rect.left + piece.tileX, rect.top + piece.tileY, rect.right + piece.tileX, rect.bottom + piece.tileY};
+    Graphics_D3D11_StretchRect(screen, screenView, &r, real, realTarget, &r, 0, 1, nullptr,
+                               reversed ? sh.maskReverseChannel[channel] : sh.maskChannel[channel], t->texture,
+                               t->view, &g);
+}
+
 }  // namespace
 
 int Graphics_D3D11_Mask_CreateScreen(int width, int height) {
     if (!D3D11Device_IsValid()) return -1;
-    const DXGI_FORMAT screenFormat = D3D11FormatSys.screen != DXGI_FORMAT_UNKNOWN ? D3D11FormatSys.screen
-                                                                                 : DXGI_FORMAT_R8G8B8A8_UNORM;
-    M.textureWidth = pow2(width), M.textureHeight = pow2(height);
+    const GraphicsDeviceCaps& caps = GraphicsDeviceCapsData;
+    const DrawSettings& s = GraphicsDrawSettings;
+    M.textureWidth = MaskScreenSide(width, caps.maxTextureWidth, GraphicsSys.width, s.targetWidth);
+    M.textureHeight = MaskScreenSide(height, caps.maxTextureHeight, GraphicsSys.height, s.targetHeight);
     D3D11_TEXTURE2D_DESC desc{};
     desc.Width = UINT(M.textureWidth), desc.Height = UINT(M.textureHeight);
     desc.MipLevels = 1, desc.ArraySize = 1, desc.SampleDesc = {1, 0};
     desc.Usage = D3D11_USAGE_DEFAULT;
-    // A mask larger than the device's textures (a target of several tiles) cannot be made:
-    // the caller learns so, and no half-made mask is left.
+    // A mask the device cannot make (out of memory): the caller learns so, and no half-made
+    // mask is left.
     auto fail = [](const char16_t* text) {
         LogFormatUtf16(u"%s  ( %d x %d )\n", text, M.textureWidth, M.textureHeight);
         release(M.screenTarget, D3D11RenderTargetView_Release);
@@ -109,8 +262,7 @@ int Graphics_D3D11_Mask_CreateScreen(int width, int height) {
     srv.ViewDimension = D3D11_SRV_DIMENSION_TEXTURE2D;
     srv.Texture2D.MostDetailedMip = 0, srv.Texture2D.MipLevels = 1;
     if (M.image == nullptr) {
-        desc.Format = D3D11TextureFormatTable[48] != DXGI_FORMAT_UNKNOWN ? D3D11TextureFormatTable[48]
-                                                                         : DXGI_FORMAT_R8_UNORM;
+        desc.Format = imageFormat();
         desc.BindFlags = D3D11_BIND_SHADER_RESOURCE;
         if (D3D11Device_CreateTexture2D(&desc, nullptr, &M.image) != S_OK)
             return fail(u"マスクイメージ用テクスチャの作成に失敗しました");
@@ -120,7 +272,7 @@ int Graphics_D3D11_Mask_CreateScreen(int width, int height) {
         uploadMask(0, 0, width, height);
     }
     if (M.screen == nullptr) {
-        desc.Format = screenFormat;
+        desc.Format = screenFormat();
         desc.BindFlags = D3D11_BIND_SHADER_RESOURCE | D3D11_BIND_RENDER_TARGET;
         if (D3D11Device_CreateTexture2D(&desc, nullptr, &M.screen) != S_OK)
             return fail(u"マスク用スクリーンテクスチャの作成に失敗しました");
@@ -138,6 +290,7 @@ int Graphics_D3D11_Mask_CreateScreen(int width, int height) {
 
 int Graphics_D3D11_Mask_CreateScreen_KeepOld() {
     M.oldScreen = M.screen, M.oldScreenView = M.screenView, M.oldScreenTarget = M.screenTarget;
+    M.oldWidth = M.textureWidth, M.oldHeight = M.textureHeight;
     M.screen = nullptr, M.screenView = nullptr, M.screenTarget = nullptr;
     // The image is made anew at the new size.
     release(M.imageView, D3D11ShaderResourceView_Release);
@@ -150,7 +303,8 @@ int Graphics_D3D11_Mask_CreateScreen_CopyOld(int oldWidth, int oldHeight) {
     GetMaskBuffer(nullptr, &w, &h);
     uploadMask(0, 0, w, h);
     if (M.oldScreen != nullptr && M.screen != nullptr) {
-        const RECT r{0, 0, oldWidth, oldHeight};
+        const RECT r{0, 0, std::min({oldWidth, M.oldWidth, M.textureWidth}),
+                     std::min({oldHeight, M.oldHeight, M.textureHeight})};
         Graphics_D3D11_StretchRect(M.oldScreen, M.oldScreenView, &r, M.screen, M.screenTarget, &r);
         for (int slot = 0; slot < 8; ++slot)
             if (D3D11State.targetView[slot] == M.oldScreenTarget)
@@ -164,9 +318,26 @@ int Graphics_D3D11_Mask_CreateScreen_CopyOld(int oldWidth, int oldHeight) {
 
 int Graphics_D3D11_Mask_DrawBegin(const ImageRect* rect) {
     if (!masking() || rect == nullptr) return 0;
+    Graphics_D3D11_FlushVertexBatch(-1, 0);
+    if (onTiles()) {
+        // Each tile's part of the rectangle into its mask tile (read through the tiles'
+        // resolve when they are multisampled), with its mask bytes.
+        D3D11_ResolveGraph(T.real);
+        forEachTilePart(*rect, [&](size_t i, const GraphTextureTile& tile, const D3D11GraphTexture* real,
+                                   const RECT& part) {
+            const D3D11GraphTexture& mask = T.screens[i];
+            if (real->view != nullptr)
+                Graphics_D3D11_StretchRect(real->texture, real->view, &part, mask.texture, mask.targetView, &part);
+            uploadMask(T.images[i], tile.x, tile.y, tile.textureWidth, tile.textureHeight, rect->left, rect->top,
+                       rect->right, rect->bottom);
+        });
+        drawTarget(&M.real, &M.realView, &M.realTarget);
+        return 0;
+    }
+    // A target of several tiles whose mask tiles could not be made is drawn unmasked.
+    if (D3D11_TiledTarget() != nullptr) return 0;
     drawTarget(&M.real, &M.realView, &M.realTarget);
     if (M.real == nullptr) return 0;
-    Graphics_D3D11_FlushVertexBatch(-1, 0);
     const RECT r = rectOf(rect);
     // A multisampled target is read through its resolve: a graph's own texture, or for the
     // screen a texture made for the copy.
@@ -203,32 +374,24 @@ int Graphics_D3D11_Mask_DrawBegin(const ImageRect* rect) {
 int Graphics_D3D11_Mask_DrawEnd(const ImageRect* rect) {
     if (!masking() || rect == nullptr || M.real == nullptr || M.realTarget == nullptr) return 0;
     Graphics_D3D11_FlushVertexBatch(-1, 0);
-    const D3D11Shaders& sh = D3D11ShaderSys;
-    const RECT r = rectOf(rect);
-    const bool reversed = GetMaskReverseFlag() != 0;
-    int blendType = 0;
-    const GraphData* graph = TakeMaskGraph(&blendType);
-    const D3D11GraphTexture* t = graph != nullptr ? D3D11_TileTexture(graph->pieces[0].tile) : nullptr;
-    if (t == nullptr || t->texture == nullptr) {
-        // The mask shader discards the pixels the mask byte blocks.
-        Graphics_D3D11_StretchRect(M.screen, M.screenView, &r, M.real, M.realTarget, &r, 0, 0, nullptr,
-                                   reversed ? sh.maskReverse : sh.mask, M.image, M.imageView, &r);
+    if (!onTiles()) {
+        if (D3D11_TiledTarget() != nullptr) return 0;
+        endCopy(M.screen, M.screenView, M.real, M.realTarget, M.image, M.imageView, 0, 0, *rect);
         return 0;
     }
-    // The channel shader gives the drawn pixel the mask graph's channel as alpha, and the
-    // copy blends it over the old contents by that alpha. Blend types run alpha, red,
-    // green, blue; the shader set keeps red, green, blue, alpha.
-    static const int kShaderChannel[4] = {3, 0, 1, 2};
-    const int channel = kShaderChannel[blendType >= 0 && blendType < 4 ? blendType : 0];
-    const GraphDrawPiece& piece = graph->pieces[0];
-    const RECT g{r.left + piece.tileX, r.top + piece.tileY, r.right + piece.tileX, r.bottom + piece.tileY};
-    Graphics_D3D11_StretchRect(M.screen, M.screenView, &r, M.real, M.realTarget, &r, 0, 1, nullptr,
-                               reversed ? sh.maskReverseChannel[channel] : sh.maskChannel[channel], t->texture,
-                               t->view, &g);
+    forEachTilePart(*rect, [&](size_t i, const GraphTextureTile& tile, const D3D11GraphTexture* real,
+                               const RECT& part) {
+        if (real->targetView == nullptr) return;
+        const D3D11GraphTexture& mask = T.screens[i];
+        const ImageRect r{part.left + tile.x, part.top + tile.y, part.right + tile.x, part.bottom + tile.y};
+        endCopy(mask.texture, mask.view, D3D11_TileDrawTexture(real), real->targetView, T.images[i], T.imageViews[i],
+                tile.x, tile.y, r);
+    });
     return 0;
 }
 
 int Graphics_D3D11_Mask_ReleaseScreen() {
+    releaseTiles();
     if (M.screenTarget != nullptr)
         for (int slot = 0; slot < 8; ++slot)
             if (D3D11State.targetView[slot] == M.screenTarget) D3D11State.targetView[slot] = nullptr;
@@ -245,21 +408,47 @@ int Graphics_D3D11_Mask_ReleaseScreen() {
     return 0;
 }
 
+// Draws go to the mask screen while masking: for a target of several tiles, to mask tiles
+// of its own, which the tiled draws take in place of its tiles; otherwise to the single
+// screen, grown first when the target is larger than it. The depth buffer follows.
 int Graphics_D3D11_Mask_SetUseMaskScreen() {
     if (!D3D11Device_IsValid()) return -1;
     Graphics_D3D11_FlushVertexBatch(-1, 0);
-    if (masking()) {
+    const GraphOrigData* tiled = TiledDrawTargetGraph();
+    // Unbound first, so that a target of another size is bound with its own depth buffer.
+    Graphics_D3D11_DeviceState_SetDepthBuffer(nullptr, nullptr);
+    if (masking() && tiled != nullptr && makeTiles(tiled) == 0) {
+        D3D11_SetTiledTarget(&T.orig);
+        Graphics_D3D11_DeviceState_SetRenderTarget(T.screens[0].texture, T.screens[0].targetView, 0);
+    } else if (masking() && tiled == nullptr) {
+        // Tiles of a canvas no longer drawn are not kept for it.
+        releaseTiles();
+        coverTarget();
+        D3D11_SetTiledTarget(nullptr);
         Graphics_D3D11_DeviceState_SetRenderTarget(M.screen, M.screenTarget, 0);
     } else {
+        D3D11_SetTiledTarget(tiled);
         ID3D11Texture2D* t = nullptr;
         ID3D11ShaderResourceView* v = nullptr;
         ID3D11RenderTargetView* rt = nullptr;
         drawTarget(&t, &v, &rt);
         if (rt != nullptr) Graphics_D3D11_DeviceState_SetRenderTarget(t, rt, 0);
     }
+    Graphics_D3D11_BindDepthBufferForDrawTarget();
     const ImageRect& a = GraphicsDrawSettings.drawArea;
     Graphics_D3D11_DeviceState_SetViewportRect(a.left, a.top, a.right, a.bottom);
     return 0;
+}
+
+const GraphOrigData* D3D11_MaskedRealTiles() {
+    return onTiles() ? T.real : D3D11_TiledTarget();
+}
+
+ID3D11DepthStencilView* D3D11_MaskTilesDepth(ID3D11Texture2D* target, ID3D11Texture2D** depth) {
+    *depth = nullptr;
+    if (!onTiles() || target != T.screens[0].texture) return nullptr;
+    *depth = T.screens[0].depthTexture;
+    return T.screens[0].depthView;
 }
 
 bool D3D11_MaskedRealTarget(ID3D11Texture2D** texture, ID3D11RenderTargetView** target) {

@@ -1,14 +1,19 @@
 // The Direct3D 9 mask screen: while masking, draws go to a screen-sized render-target
 // texture; each draw's rectangle of the real target is copied in before it, and after it
 // copied back through the mask image, whose alpha holds the front's mask bytes: the alpha
-// test lets through only the pixels whose mask byte is 0.
+// test lets through only the pixels whose mask byte is 0. A target of several tiles is
+// masked through a mask screen and image of its own tiles' sizes, one pair a tile, which
+// the tiled draws land on in place of the target's tiles.
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "media/base/log.h"
 #include "media/graphics/d3d9/d3d9_filter.h"
 #include "media/graphics/d3d9/d3d9_graph.h"
+#include "media/graphics/d3d9/d3d9_tiled.h"
 #include "media/graphics/graph.h"
+#include "media/graphics/hwdraw/graph_tiles.h"
 #include "media/graphics/hardware_types.h"
 #include "media/graphics/graphics_state.h"
 #include "media/graphics/mask.h"
@@ -31,6 +36,7 @@ struct MaskObjects {
     IDirect3DSurface9* oldSurface;
     D3DFORMAT imageFormat;
     int width, height;         // texture size
+    int oldWidth, oldHeight;
     IDirect3DSurface9* real;   // the target saved by the last draw begin
 };
 MaskObjects M{};
@@ -61,30 +67,35 @@ D3DFORMAT screenFormat() {
     return drawable != D3DFMT_UNKNOWN && usable(drawable, D3DUSAGE_RENDERTARGET) ? drawable : D3DFMT_UNKNOWN;
 }
 
-// The mask bytes of a rectangle (clipped to the mask) go to the alpha of the mask image.
+// The mask bytes of a rectangle (target coordinates, clipped to the mask and to the
+// image) go to the alpha of a mask image whose texel (0, 0) lies at (x, y) of the target.
 // A 16-bit texel's high byte takes 0xFF for any non-zero mask byte, so that it blocks as
 // the software mask does whatever bits the format keeps of it.
-int upload(int left, int top, int right, int bottom) {
+int upload(IDirect3DTexture9* image, int x, int y, int width, int height, int left, int top, int right, int bottom) {
     int pitch = 0, w = 0, h = 0;
     const uint8_t* buffer = GetMaskBuffer(&pitch, &w, &h);
-    if (buffer == nullptr || M.image == nullptr) return 0;
-    left = std::max(left, 0), top = std::max(top, 0);
-    right = std::min(right, w), bottom = std::min(bottom, h);
+    if (buffer == nullptr || image == nullptr) return 0;
+    left = std::max({left, 0, x}), top = std::max({top, 0, y});
+    right = std::min({right, w, x + width}), bottom = std::min({bottom, h, y + height});
     if (right <= left || bottom <= top) return 0;
-    const plat::win::RECT r{left, top, right, bottom};
+    const plat::win::RECT r{left - x, top - y, right - x, bottom - y};
     D3DLOCKED_RECT locked{};
-    if (Direct3DTexture9_LockRect(M.image, 0, &locked, &r, 0) != D3D_OK) return -1;
+    if (Direct3DTexture9_LockRect(image, 0, &locked, &r, 0) != D3D_OK) return -1;
     const bool wide = M.imageFormat == D3DFMT_A8R8G8B8;
-    for (int y = 0; y < bottom - top; ++y) {
-        const uint8_t* from = buffer + size_t(top + y) * size_t(pitch) + size_t(left);
-        uint8_t* to = static_cast<uint8_t*>(locked.pBits) + size_t(y) * size_t(locked.Pitch);
+    for (int row = 0; row < bottom - top; ++row) {
+        const uint8_t* from = buffer + size_t(top + row) * size_t(pitch) + size_t(left);
+        uint8_t* to = static_cast<uint8_t*>(locked.pBits) + size_t(row) * size_t(locked.Pitch);
         if (wide)
-            for (int x = 0; x < right - left; ++x) to[x * 4 + 3] = from[x];
+            for (int i = 0; i < right - left; ++i) to[i * 4 + 3] = from[i];
         else
-            for (int x = 0; x < right - left; ++x) to[x * 2 + 1] = from[x] != 0 ? 0xFF : 0;
+            for (int i = 0; i < right - left; ++i) to[i * 2 + 1] = from[i] != 0 ? 0xFF : 0;
     }
-    Direct3DTexture9_UnlockRect(M.image, 0);
+    Direct3DTexture9_UnlockRect(image, 0);
     return 0;
+}
+
+int upload(int left, int top, int right, int bottom) {
+    return upload(M.image, 0, 0, M.width, M.height, left, top, right, bottom);
 }
 
 // The surface front draws land on when no mask is in the way.
@@ -99,81 +110,94 @@ IDirect3DSurface9* realTarget() {
 
 bool masking() { return IsDrawingThroughMask() && M.surface != nullptr; }
 
-}  // namespace
+// While a target of several tiles is masked: per tile, a mask screen and a mask image of
+// the tile's texture size, in a graph record of their own that the tiled draws take as
+// the target. A texture cannot hold the whole target's mask; a tile's part can.
+struct MaskTiles {
+    GraphOrigData orig;
+    std::vector<GraphTextureTile> tiles;
+    std::vector<D3D9GraphTexture> screens;
+    std::vector<IDirect3DTexture9*> images;
+    const GraphOrigData* real;  // the target graph they stand in for
+};
+MaskTiles T;
 
-int Graphics_D3D9_Mask_CreateScreen(int width, int height) {
-    if (!Direct3DDevice9_IsValid()) return -1;
-    const D3DFORMAT screen = screenFormat();
-    if (screen == D3DFMT_UNKNOWN)
-        FatalErrorExit(u"マスク描画用カラーバッファで使用できるテクスチャフォーマットがありませんでした");
-    const D3DFORMAT image = imageFormat();
-    if (image == D3DFMT_UNKNOWN)
-        FatalErrorExit(u"マスク描画用アルファチャンネルバッファで使用できるテクスチャフォーマットがありませんでした");
-    M.width = D3D9_NextPowerOfTwo(width), M.height = D3D9_NextPowerOfTwo(height);
-    // A mask larger than the device's textures (a target of several tiles) cannot be made:
-    // the caller learns so, and no half-made mask is left.
-    auto fail = [](const char16_t* text) {
-        LogFormatUtf16(u"%s  ( %d x %d )\n", text, M.width, M.height);
-        release(M.surface);
-        release(M.screen);
-        release(M.image);
-        return -1;
-    };
-    if (M.image == nullptr) {
-        if (Direct3DDevice9_CreateTexture(UINT(M.width), UINT(M.height), 1, D3DUSAGE_DYNAMIC, image, D3DPOOL_DEFAULT,
-                                          &M.image) != D3D_OK)
-            return fail(u"マスク用イメージテクスチャの作成に失敗しました");
-        M.imageFormat = image;
-        D3DLOCKED_RECT locked{};
-        if (Direct3DTexture9_LockRect(M.image, 0, &locked, nullptr, 0) == D3D_OK) {
-            const size_t row = size_t(M.width) * (image == D3DFMT_A8R8G8B8 ? 4 : 2);
-            for (int y = 0; y < M.height; ++y)
-                std::memset(static_cast<uint8_t*>(locked.pBits) + size_t(y) * size_t(locked.Pitch), 0, row);
-            Direct3DTexture9_UnlockRect(M.image, 0);
-        }
-    }
-    if (M.screen == nullptr && Direct3DDevice9_CreateTexture(UINT(M.width), UINT(M.height), 1,
-                                                             D3DUSAGE_RENDERTARGET, screen, D3DPOOL_DEFAULT,
-                                                             &M.screen) != D3D_OK)
-        return fail(u"マスク用スクリーンテクスチャの作成に失敗しました");
-    if (M.surface == nullptr) Direct3DTexture9_GetSurfaceLevel(M.screen, 0, &M.surface);
-    return 0;
-}
+bool onTiles() { return masking() && T.real != nullptr && D3D9_TiledTarget() == &T.orig; }
 
-int Graphics_D3D9_Mask_CreateScreen_KeepOld() {
-    M.oldImage = M.image, M.oldScreen = M.screen, M.oldSurface = M.surface;
-    M.image = nullptr, M.screen = nullptr, M.surface = nullptr;
-    return 0;
-}
-
-int Graphics_D3D9_Mask_CreateScreen_CopyOld(int width, int height) {
-    upload(0, 0, width, height);
-    release(M.oldImage);
-    if (M.oldSurface != nullptr && M.surface != nullptr) {
-        const plat::win::RECT r{0, 0, width, height};
-        Direct3DDevice9_StretchRect(M.oldSurface, &r, M.surface, &r, D3DTEXF_NONE);
+void releaseTiles() {
+    if (D3D9_TiledTarget() == &T.orig) D3D9_SetTiledTarget(TiledDrawTargetGraph());
+    for (D3D9GraphTexture& t : T.screens) {
         for (int slot = 0; slot < 8; ++slot)
-            if (D3D9State.targets[slot] == M.oldSurface) Graphics_D3D9_DeviceState_SetRenderTarget(M.surface, slot);
+            if (t.surface != nullptr && D3D9State.targets[slot] == t.surface)
+                Graphics_D3D9_DeviceState_SetRenderTarget(nullptr, slot);
+        release(t.surface);
+        release(t.texture);
     }
-    release(M.oldSurface);
-    release(M.oldScreen);
+    for (IDirect3DTexture9*& image : T.images) release(image);
+    T = MaskTiles{};
+}
+
+int makeTiles(const GraphOrigData* real) {
+    if (T.real == real && SameTilePlaces(T.tiles.data(), int(T.tiles.size()), real)) return 0;
+    releaseTiles();
+    const D3DFORMAT screen = screenFormat();
+    const D3DFORMAT image = M.imageFormat != D3DFMT_UNKNOWN ? M.imageFormat : imageFormat();
+    const int n = real->tileCount;
+    T.tiles.assign(real->tiles, real->tiles + n);
+    T.screens.assign(size_t(n), D3D9GraphTexture{});
+    T.images.assign(size_t(n), nullptr);
+    for (int i = 0; i < n; ++i) {
+        D3D9GraphTexture& t = T.screens[size_t(i)];
+        t.width = T.tiles[size_t(i)].textureWidth, t.height = T.tiles[size_t(i)].textureHeight;
+        if (Direct3DDevice9_CreateTexture(UINT(t.width), UINT(t.height), 1, D3DUSAGE_RENDERTARGET, screen,
+                                          D3DPOOL_DEFAULT, &t.texture) != D3D_OK ||
+            Direct3DTexture9_GetSurfaceLevel(t.texture, 0, &t.surface) != D3D_OK ||
+            Direct3DDevice9_CreateTexture(UINT(t.width), UINT(t.height), 1, D3DUSAGE_DYNAMIC, image, D3DPOOL_DEFAULT,
+                                          &T.images[size_t(i)]) != D3D_OK) {
+            LogFormatUtf16(u"%s  ( %d x %d )\n", u"マスク用スクリーンテクスチャの作成に失敗しました", t.width, t.height);
+            releaseTiles();
+            return -1;
+        }
+        T.tiles[size_t(i)].texture = &t;
+    }
+    T.orig = StandInTiles(real, T.tiles.data(), n);
+    T.real = real;
     return 0;
 }
 
-int Graphics_D3D9_Mask_DrawBegin(const ImageRect* rect) {
-    if (!masking() || rect == nullptr) return 0;
-    M.real = realTarget();
-    if (M.real == nullptr) return 0;
-    Graphics_D3D9_FlushVertexBatch(0);
-    const plat::win::RECT r{rect->left, rect->top, rect->right, rect->bottom};
-    Direct3DDevice9_StretchRect(M.real, &r, M.surface, &r, D3DTEXF_NONE);
-    // The mask image follows the mask buffer where the draw lands.
-    upload(rect->left, rect->top, rect->right, rect->bottom);
-    return 0;
+// Calls fn(i, tile, part) for each tile of the target's graph that rectangle r (target
+// coordinates) reaches, with the part in the tile's coordinates.
+template <class Fn>
+void forEachTilePart(const ImageRect& r, Fn&& fn) {
+    ForEachTilePart<plat::win::RECT>(T.real, r.left, r.top, r.right - r.left, r.bottom - r.top,
+                                     [&](const GraphTextureTile& tile, const plat::win::RECT& part, int, int) {
+                                         fn(size_t(&tile - T.real->tiles), tile, part);
+                                         return true;
+                                     });
 }
 
-int Graphics_D3D9_Mask_DrawEnd(const ImageRect* rect) {
-    if (!masking() || rect == nullptr || M.real == nullptr) return 0;
+// The single mask screen grown to cover a target of one texture that is larger than it (the
+// mask buffer did not grow for it, having outgrown a texture before).
+void coverTarget() {
+    const int w = GraphicsDrawSettings.targetWidth, h = GraphicsDrawSettings.targetHeight;
+    if (M.surface == nullptr || (w <= M.width && h <= M.height)) return;
+    const int oldWidth = M.width, oldHeight = M.height;
+    Graphics_D3D9_Mask_CreateScreen_KeepOld();
+    if (Graphics_D3D9_Mask_CreateScreen(std::max(w, oldWidth), std::max(h, oldHeight)) == 0) {
+        Graphics_D3D9_Mask_CreateScreen_CopyOld(oldWidth, oldHeight);
+        return;
+    }
+    // The old screen stays: masked draws reach the target where it lies.
+    M.image = M.oldImage, M.screen = M.oldScreen, M.surface = M.oldSurface;
+    M.oldImage = nullptr, M.oldScreen = nullptr, M.oldSurface = nullptr;
+    M.width = oldWidth, M.height = oldHeight;
+}
+
+// The end of a masked draw onto `target`, whose pixel (0, 0) is (x, y) of the draw target:
+// the drawn rectangle r (draw-target coordinates) of the mask screen `screen` (texture size
+// tw x th) goes back through the mask image `image` or the mask graph.
+int endPass(IDirect3DSurface9* target, IDirect3DTexture9* screen, IDirect3DTexture9* image, int x0, int y0, float tw,
+            float th, const ImageRect& rect) {
     int blendType = 0;
     const GraphData* graph = TakeMaskGraph(&blendType);
     const D3D9GraphTexture* graphTexture = graph != nullptr ? D3D9_TileTexture(graph->pieces[0].tile) : nullptr;
@@ -187,11 +211,10 @@ int Graphics_D3D9_Mask_DrawEnd(const ImageRect* rect) {
     for (auto& v : info.values) v = kD3D9Leave;
     info.values[kBvSeparateAlphaBlendEnable] = 0;
     info.stageCount = 2;
-    info.stages[0] = D3D9Stage{reinterpret_cast<IDirect3DBaseTexture9*>(M.screen), 0, 0, D3DTA_TEXTURE, D3DTA_DIFFUSE,
+    info.stages[0] = D3D9Stage{reinterpret_cast<IDirect3DBaseTexture9*>(screen), 0, 0, D3DTA_TEXTURE, D3DTA_DIFFUSE,
                                D3DTOP_SELECTARG1, D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DTOP_SELECTARG1};
-    const float tw = float(M.width), th = float(M.height);
-    float su = tw, sv = th, ou = 0.0f, ov = 0.0f;  // the second texture's size and origin in texels
-    IDirect3DBaseTexture9* second = reinterpret_cast<IDirect3DBaseTexture9*>(M.image);
+    float su = tw, sv = th, ou = float(-x0), ov = float(-y0);  // the second texture's size and origin in texels
+    IDirect3DBaseTexture9* second = reinterpret_cast<IDirect3DBaseTexture9*>(image);
     IDirect3DPixelShader9* shader = nullptr;
     if (graph == nullptr) {
         info.values[kBvAlphaTestEnable] = 1;
@@ -223,16 +246,17 @@ int Graphics_D3D9_Mask_DrawEnd(const ImageRect* rect) {
         float x, y, z, rhw;
         float u0, v0, u1, v1;
     };
-    const float l = float(rect->left), t = float(rect->top), r = float(rect->right), b = float(rect->bottom);
+    const float l = float(rect.left), t = float(rect.top), r = float(rect.right), b = float(rect.bottom);
     const float xs[2] = {l, r}, ys[2] = {t, b};
     MaskVertex quad[4];
     for (int k = 0; k < 4; ++k) {
         const float x = xs[k & 1], y = ys[k >> 1];
-        quad[k] = MaskVertex{x - 0.5f, y - 0.5f, 0.0f, 1.0f, x / tw, y / th, (ou + x) / su, (ov + y) / sv};
+        const float lx = x - float(x0), ly = y - float(y0);
+        quad[k] = MaskVertex{lx - 0.5f, ly - 0.5f, 0.0f, 1.0f, lx / tw, ly / th, (ou + x) / su, (ov + y) / sv};
     }
     D3D9PassDraw pass{};
-    pass.target = M.real;
-    pass.first = reinterpret_cast<IDirect3DBaseTexture9*>(M.screen);
+    pass.target = target;
+    pass.first = reinterpret_cast<IDirect3DBaseTexture9*>(screen);
     pass.second = second;
     pass.shader = shader;
     pass.blend = &info;
@@ -242,7 +266,131 @@ int Graphics_D3D9_Mask_DrawEnd(const ImageRect* rect) {
     return D3D9_DrawPass(pass) < 0 ? -1 : 0;
 }
 
+}  // namespace
+
+int Graphics_D3D9_Mask_CreateScreen(int width, int height) {
+    if (!Direct3DDevice9_IsValid()) return -1;
+    const D3DFORMAT screen = screenFormat();
+    if (screen == D3DFMT_UNKNOWN)
+        FatalErrorExit(u"マスク描画用カラーバッファで使用できるテクスチャフォーマットがありませんでした");
+    const D3DFORMAT image = imageFormat();
+    if (image == D3DFMT_UNKNOWN)
+        FatalErrorExit(u"マスク描画用アルファチャンネルバッファで使用できるテクスチャフォーマットがありませんでした");
+    const GraphicsDeviceCaps& caps = GraphicsDeviceCapsData;
+    const DrawSettings& s = GraphicsDrawSettings;
+    M.width = MaskScreenSide(width, caps.maxTextureWidth, GraphicsSys.width, s.targetWidth);
+    M.height = MaskScreenSide(height, caps.maxTextureHeight, GraphicsSys.height, s.targetHeight);
+    // A mask the device cannot make (out of memory): the caller learns so, and no
+    // half-made mask is left.
+    auto fail = [](const char16_t* text) {
+        LogFormatUtf16(u"%s  ( %d x %d )\n", text, M.width, M.height);
+        release(M.surface);
+        release(M.screen);
+        release(M.image);
+        return -1;
+    };
+    if (M.image == nullptr) {
+        if (Direct3DDevice9_CreateTexture(UINT(M.width), UINT(M.height), 1, D3DUSAGE_DYNAMIC, image, D3DPOOL_DEFAULT,
+                                          &M.image) != D3D_OK)
+            return fail(u"マスク用イメージテクスチャの作成に失敗しました");
+        M.imageFormat = image;
+        D3DLOCKED_RECT locked{};
+        if (Direct3DTexture9_LockRect(M.image, 0, &locked, nullptr, 0) == D3D_OK) {
+            const size_t row = size_t(M.width) * (image == D3DFMT_A8R8G8B8 ? 4 : 2);
+            for (int y = 0; y < M.height; ++y)
+                std::memset(static_cast<uint8_t*>(locked.pBits) + size_t(y) * size_t(locked.Pitch), 0, row);
+            Direct3DTexture9_UnlockRect(M.image, 0);
+        }
+    }
+    if (M.screen == nullptr && Direct3DDevice9_CreateTexture(UINT(M.width), UINT(M.height), 1,
+                                                             D3DUSAGE_RENDERTARGET, screen, D3DPOOL_DEFAULT,
+                                                             &M.screen) != D3D_OK)
+        return fail(u"マスク用スクリーンテクスチャの作成に失敗しました");
+    if (M.surface == nullptr) Direct3DTexture9_GetSurfaceLevel(M.screen, 0, &M.surface);
+    return 0;
+}
+
+int Graphics_D3D9_Mask_CreateScreen_KeepOld() {
+    M.oldImage = M.image, M.oldScreen = M.screen, M.oldSurface = M.surface;
+    M.oldWidth = M.width, M.oldHeight = M.height;
+    M.image = nullptr, M.screen = nullptr, M.surface = nullptr;
+    return 0;
+}
+
+int Graphics_D3D9_Mask_CreateScreen_CopyOld(int width, int height) {
+    upload(0, 0, width, height);
+    release(M.oldImage);
+    if (M.oldSurface != nullptr && M.surface != nullptr) {
+        const plat::win::RECT r{0, 0, std::min({width, M.oldWidth, M.width}),
+                                std::min({height, M.oldHeight, M.height})};
+        Direct3DDevice9_StretchRect(M.oldSurface, &r, M.surface, &r, D3DTEXF_NONE);
+        for (int slot = 0; slot < 8; ++slot)
+            if (D3D9State.targets[slot] == M.oldSurface) Graphics_D3D9_DeviceState_SetRenderTarget(M.surface, slot);
+    }
+    release(M.oldSurface);
+    release(M.oldScreen);
+    return 0;
+}
+
+int Graphics_D3D9_Mask_DrawBegin(const ImageRect* rect) {
+    if (!masking() || rect == nullptr) return 0;
+    Graphics_D3D9_FlushVertexBatch(0);
+    if (onTiles()) {
+        // Each tile's part of the rectangle into its mask tile, with its mask bytes.
+        forEachTilePart(*rect, [&](size_t i, const GraphTextureTile& tile, const plat::win::RECT& part) {
+            IDirect3DSurface9* real = D3D9_TileDrawSurface(D3D9_TileTexture(&tile), 0);
+            if (real == nullptr) return;
+            Direct3DDevice9_StretchRect(real, &part, T.screens[i].surface, &part, D3DTEXF_NONE);
+            upload(T.images[i], tile.x, tile.y, tile.textureWidth, tile.textureHeight, rect->left, rect->top,
+                   rect->right, rect->bottom);
+        });
+        M.real = D3D9_TileDrawSurface(D3D9_TileTexture(&T.real->tiles[0]), 0);
+        return 0;
+    }
+    // A target of several tiles whose mask tiles could not be made is drawn unmasked.
+    if (D3D9_TiledTarget() != nullptr) return 0;
+    M.real = realTarget();
+    if (M.real == nullptr) return 0;
+    const plat::win::RECT r{rect->left, rect->top, rect->right, rect->bottom};
+    Direct3DDevice9_StretchRect(M.real, &r, M.surface, &r, D3DTEXF_NONE);
+    // The mask image follows the mask buffer where the draw lands.
+    upload(rect->left, rect->top, rect->right, rect->bottom);
+    return 0;
+}
+
+int Graphics_D3D9_Mask_DrawEnd(const ImageRect* rect) {
+    if (!masking() || rect == nullptr || M.real == nullptr) return 0;
+    if (!onTiles()) {
+        if (D3D9_TiledTarget() != nullptr) return 0;
+        return endPass(M.real, M.screen, M.image, 0, 0, float(M.width), float(M.height), *rect);
+    }
+    // The draws still queued land tile by tile; the passes draw into one real tile each.
+    Graphics_D3D9_FlushVertexBatch(0);
+    // Each pass puts back the viewport it found, while the first mask tile is the target
+    // again and before the tiled draws clip it: the first tile's part of it until the end.
+    D3D9DeviceStateCache& c = D3D9State;
+    const D3DVIEWPORT9 viewport = c.viewport;
+    const D3DVIEWPORT9 first = D3D9_FirstTileViewport(viewport);
+    Graphics_D3D9_DeviceState_SetViewport(&first);
+    D3D9_SetTiledTarget(nullptr);
+    int result = 0;
+    forEachTilePart(*rect, [&](size_t i, const GraphTextureTile& tile, const plat::win::RECT& part) {
+        IDirect3DSurface9* real = D3D9_TileDrawSurface(D3D9_TileTexture(&tile), 0);
+        const ImageRect r{part.left + tile.x, part.top + tile.y, part.right + tile.x, part.bottom + tile.y};
+        if (real == nullptr || endPass(real, T.screens[i].texture, T.images[i], tile.x, tile.y,
+                                       float(tile.textureWidth), float(tile.textureHeight), r) < 0)
+            result = -1;
+    });
+    D3D9_SetTiledTarget(&T.orig);
+    const int force = c.force;
+    c.force = 1;
+    Graphics_D3D9_DeviceState_SetViewport(&viewport);
+    c.force = force;
+    return result;
+}
+
 int Graphics_D3D9_Mask_ReleaseScreen() {
+    releaseTiles();
     if (M.surface != nullptr)
         for (int slot = 0; slot < 8; ++slot)
             if (D3D9State.targets[slot] == M.surface) Graphics_D3D9_DeviceState_SetRenderTarget(nullptr, slot);
@@ -257,20 +405,49 @@ int Graphics_D3D9_Mask_ReleaseScreen() {
     return 0;
 }
 
+// Draws go to the mask screen while masking: for a target of several tiles, to mask tiles
+// of its own, which the tiled draws take in place of its tiles; otherwise to the single
+// screen, grown first when the target is larger than it.
 int Graphics_D3D9_Mask_SetUseMaskScreen() {
     if (!Direct3DDevice9_IsValid()) return -1;
     Graphics_D3D9_FlushVertexBatch(0);
-    Graphics_D3D9_DeviceState_SetRenderTarget(masking() ? M.surface : realTarget(), 0);
+    const GraphOrigData* tiled = TiledDrawTargetGraph();
+    IDirect3DSurface9* target = realTarget();
+    if (masking() && tiled != nullptr && makeTiles(tiled) == 0) {
+        D3D9_SetTiledTarget(&T.orig);
+        target = T.screens[0].surface;
+    } else {
+        if (masking() && tiled == nullptr) {
+            // Tiles of a canvas no longer drawn are not kept for it.
+            releaseTiles();
+            coverTarget();
+            target = M.surface;
+        }
+        D3D9_SetTiledTarget(tiled);
+    }
+    Graphics_D3D9_DeviceState_SetRenderTarget(target, 0);
     Graphics_D3D9_BindDepthBufferForDrawTarget();
     const ImageRect& a = GraphicsDrawSettings.drawArea;
     Graphics_D3D9_DeviceState_SetViewportRect(a.left, a.top, a.right, a.bottom);
     return 0;
 }
 
-void D3D9_MaskTargets(IDirect3DSurface9** mask, IDirect3DSurface9** real) {
-    const bool on = masking();
-    *mask = on ? M.surface : nullptr;
-    *real = on ? realTarget() : nullptr;
+IDirect3DSurface9* D3D9_MaskStepAside() {
+    if (!masking()) return nullptr;
+    IDirect3DSurface9* mask = D3D9State.targets[0];
+    if (onTiles()) D3D9_SetTiledTarget(T.real);
+    Graphics_D3D9_DeviceState_SetRenderTarget(realTarget(), 0);
+    return mask;
+}
+
+bool D3D9_MaskTilesStandIn(IDirect3DSurface9* target) {
+    return target != nullptr && onTiles() && target == T.screens[0].surface;
+}
+
+void D3D9_MaskStepBack(IDirect3DSurface9* mask) {
+    if (mask == nullptr) return;
+    if (T.real != nullptr && D3D9_TiledTarget() == T.real) D3D9_SetTiledTarget(&T.orig);
+    Graphics_D3D9_DeviceState_SetRenderTarget(mask, 0);
 }
 
 void D3D9_MaskTextures(IDirect3DTexture9** screen, IDirect3DTexture9** image, int* width, int* height) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "media/graphics/base_image.h"
+#include "media/graphics/d3d9/d3d9_filter.h"
 #include "media/graphics/d3d9/d3d9_graph.h"
 #include "media/graphics/d3d9/d3d9_tiled.h"
 #include "media/graphics/d3d9/d3d9_upload.h"
@@ -76,7 +77,11 @@ D3D9GraphTexture* graphDepthOf(int handle, IDirect3DSurface9* target) {
     if (t->depth == nullptr) return nullptr;
     for (IDirect3DSurface9* face : t->faces)
         if (face != nullptr && face == target) return t;
-    return t->surface == target || (t->multisample != nullptr && t->multisample == target) ? t : nullptr;
+    // Mask tiles standing in for the graph's tiles draw with its depth surface too.
+    return t->surface == target || (t->multisample != nullptr && t->multisample == target) ||
+                   D3D9_MaskTilesStandIn(target)
+               ? t
+               : nullptr;
 }
 
 // Texels already in 8-bit ARGB order read back as they are stored: a rectangle inside one

@@ -6,6 +6,7 @@
 
 #include "media/graphics/base_image.h"
 #include "media/graphics/graph.h"
+#include "media/graphics/graphics_state.h"
 
 namespace ZaDod {
 
@@ -69,6 +70,54 @@ bool ForEachTilePart(const GraphOrigData* orig, int x, int y, int w, int h, Fn&&
         return 0;
     });
     return failed == 0 && covered == (long long)w * h;
+}
+
+// The draw target's graph when it has several tiles (a plain graph wider or higher than
+// the largest texture), else null.
+inline const GraphOrigData* TiledDrawTargetGraph() {
+    const GraphData* g = GetGraphData(GraphicsDrawSettings.targets[0].handle);
+    const GraphOrigData* orig = g != nullptr ? g->orig : nullptr;
+    return orig != nullptr && orig->tiles != nullptr && orig->tileCount > 1 && !orig->request.cubeMap ? orig : nullptr;
+}
+
+// A graph record for `count` tiles at `tiles` that stand in for the tiles of `real` (each
+// tile naming its own texture record), for the tiled draws to take as the draw target.
+inline GraphOrigData StandInTiles(const GraphOrigData* real, GraphTextureTile* tiles, int count) {
+    GraphOrigData orig{};
+    orig.request = real->request;
+    orig.width = real->width, orig.height = real->height;
+    orig.tileCount = count;
+    orig.tiles = tiles;
+    return orig;
+}
+
+// Whether `count` tiles at `tiles` lie where the graph's tiles lie, with the same texture
+// sizes: objects made per tile of one graph serve the other.
+inline bool SameTilePlaces(const GraphTextureTile* tiles, int count, const GraphOrigData* orig) {
+    if (count != orig->tileCount) return false;
+    for (int i = 0; i < count; ++i) {
+        const GraphTextureTile &a = tiles[i], &b = orig->tiles[i];
+        if (a.x != b.x || a.y != b.y || a.usedWidth != b.usedWidth || a.usedHeight != b.usedHeight ||
+            a.textureWidth != b.textureWidth || a.textureHeight != b.textureHeight)
+            return false;
+    }
+    return true;
+}
+
+// A side of a hardware mask screen: the power of two at or above `side`. A side the mask
+// has outgrown a texture in (`limit`; it grew to a target of several tiles, which is masked
+// through tiles of its own) is made only as large as the screen or a current target of one
+// texture needs.
+inline int MaskScreenSide(int side, int limit, int screen, int target) {
+    auto pow2 = [](int v) {
+        int p = 1;
+        while (p < v) p <<= 1;
+        return p;
+    };
+    const int p = pow2(side);
+    if (limit <= 0 || p <= limit) return p;
+    const int need = pow2(screen > target || target > limit ? screen : target);
+    return need < limit ? need : limit;
 }
 
 // Copies `rows` rows of `rowBytes` bytes between two pitches.

@@ -56,16 +56,23 @@ class DepthRoutes : public RendererTest {
     }
 };
 
-// Near over far through the Z buffer wherever the draw goes: the screen, a canvas that
-// shares the screen's depth buffer, and a canvas of two tiles with its own. A near quad
-// drawn before a clear leaves nothing behind in any tile.
+// Near over far through the Z buffer wherever the draw goes: the screen, canvases that
+// share the screen's depth buffer (one wider than the screen, within its power of two),
+// and a canvas of two tiles with its own; each also through the mask. A near quad drawn
+// before a clear leaves nothing behind in any tile.
 TEST_F(DepthRoutes, NearStaysOverFarOnEveryTarget) {
     struct Target {
         const char* name;
         int width, height;
-        bool ownDepth;
+        bool ownDepth, masked;
     };
-    const Target targets[] = {{"screen", kW, kH, false}, {"canvas", 320, 240, false}, {"wide canvas", kWide, 16, true}};
+    const Target targets[] = {{"screen", kW, kH, false, false},
+                              {"canvas", 320, 240, false, false},
+                              {"canvas wider than the screen", 1000, 300, false, false},
+                              {"wide canvas", kWide, 16, true, false},
+                              {"masked screen", kW, kH, false, true},
+                              {"masked canvas", 320, 240, false, true},
+                              {"masked wide canvas", kWide, 16, true, true}};
     for (Renderer r : kDevices) {
         SCOPED_TRACE(kNames[r]);
         ASSERT_TRUE(start(r));
@@ -82,19 +89,32 @@ TEST_F(DepthRoutes, NearStaysOverFarOnEveryTarget) {
             }
             ASSERT_NE(handle, -1);
             ASSERT_EQ(SetDrawTarget(handle), 0);
+            if (t.masked) {
+                // An open mask: every pixel takes the draws.
+                ASSERT_EQ(CreateMaskScreen(1, t.width, t.height), 0);
+                ASSERT_EQ(SetUseMaskScreenFlag(1), 0);
+            }
             identityCamera();
             SetUseZBuffer3D(1);
             // In the last tile of the wide canvas.
             const int x = t.width - 60, y1 = 2, y2 = t.height - 2;
-            quadAt(t.width, t.height, x, y1, x + 50, y2, 1.0f, 0xFF0000FFu);
+            // Each quad in the brackets a front draw has (which act only while masking).
+            auto quad = [&](int x1, int x2, float z, uint32_t argb) {
+                const ImageRect r{x1, y1, x2, y2};
+                BeginMaskDraw(&r);
+                quadAt(t.width, t.height, x1, y1, x2, y2, z, argb);
+                EndMaskDraw(&r);
+            };
+            quad(x, x + 50, 1.0f, 0xFF0000FFu);
             ClearDrawTarget(nullptr);
-            quadAt(t.width, t.height, x, y1, x + 30, y2, 3.0f, 0xFFFF0000u);
-            quadAt(t.width, t.height, x + 15, y1, x + 45, y2, 7.0f, 0xFF00FF00u);
+            quad(x, x + 30, 3.0f, 0xFFFF0000u);
+            quad(x + 15, x + 45, 7.0f, 0xFF00FF00u);
             SetUseZBuffer3D(0);
             EXPECT_EQ(pixelAt(x + 5, y1 + 2), rgb(255, 0, 0));
             EXPECT_EQ(pixelAt(x + 20, y1 + 2), rgb(255, 0, 0));
             EXPECT_EQ(pixelAt(x + 40, y1 + 2), rgb(0, 255, 0));
             EXPECT_EQ(pixelAt(x + 48, y1 + 2), rgb(0, 0, 0));
+            if (t.masked) DeleteMaskScreen();
             ASSERT_EQ(SetDrawTarget(-2), 0);
             if (handle >= 0) SubHandle(handle);
         }
@@ -156,9 +176,8 @@ TEST_F(DepthRoutes, BatchedDrawsAfterAUserVertexShaderCoverTheScreen) {
     }
 }
 
-// While the mask is in use a canvas wider than a texture needs a mask larger than the
-// device can make: the target is set all the same, the mask keeps its old size, and a
-// clear (never masked) reaches every tile.
+// While the mask is in use, a canvas wider than a texture is masked through mask tiles of
+// its own: the mask grows to it, and a clear (never masked) reaches every tile.
 TEST_F(DepthRoutes, AClearUnderTheMaskReachesEveryTileOfAWideCanvas) {
     for (Renderer r : kDevices) {
         SCOPED_TRACE(kNames[r]);
@@ -170,7 +189,7 @@ TEST_F(DepthRoutes, AClearUnderTheMaskReachesEveryTileOfAWideCanvas) {
         ASSERT_EQ(SetDrawTarget(wide), 0);
         int w = 0, h = 0;
         ASSERT_NE(GetMaskBuffer(nullptr, &w, &h), nullptr);
-        EXPECT_EQ(w, kW);
+        EXPECT_EQ(w, kWide);
         SetBackgroundColor(40, 80, 120);
         ClearDrawTarget(nullptr);
         for (int x : {3, 16383, 16384, kWide - 1}) EXPECT_EQ(pixelAt(x, 4), rgb(40, 80, 120)) << x;
