@@ -11,10 +11,12 @@
 
 #include "media/base/handle.h"
 #include "media/graphics/d3d9/backend.h"
+#include "media/graphics/display.h"
 #include "media/graphics/hardware.h"
 #include "media/graphics/screen.h"
 #include "media/system/window.h"
 #include "media/system/window_state.h"
+#include "platform/gpu/d3d9/d3d9_switches.h"
 #include "platform/gpu/face_com.h"
 #include "platform/win/win_window.h"
 #include "tests/media/graphics/renderers/renderer_frames.h"
