@@ -300,7 +300,7 @@ def check_sound_lines(capture, folder, lines):
             for b in range(start, min(end, len(frames)), block):
                 loud = any(v != 0 for fr in frames[b:min(b + block, end)] for v in fr)
                 if loud != (words[0] == "sound"):
-                    return f"sound: the 10-ms block at {b / rate:.2f} s is {'not ' if not loud else ''}silent"
+                    return f"sound: the 10-ms block at {b / rate:.2f} s is {'not ' if loud else ''}silent"
             if end > len(frames) and words[0] == "sound":
                 return f"sound: the capture ends at {len(frames) / rate:.2f} s"
         if words[0] == "match":
