@@ -47,22 +47,17 @@ TEST(SoundEndToEnd, Child) {
   // capture lines up with the reference from its first sample.
   ChangeSoundMemVolume(loop || std::string(mode) == "whole" ? 255 : 127, h);
   ASSERT_EQ(PlaySoundMem(h, loop ? DX_PLAYTYPE_LOOP : DX_PLAYTYPE_BACK, 1), 0);
-  // Waits are counted in frames the null sink has mixed, not in time, so a child kept
-  // off the processor still captures as much sound after the start as the checks read.
   const auto mixed = [] { return plat::audio::MixedAudioFramesForTest(); };
-  const auto waitUntilMixed = [&](std::uint64_t frames) {
-    while (mixed() < frames) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  };
   const std::uint64_t start = mixed();
   if (loop) {
-    waitUntilMixed(start + 44100 * 5 / 2);
+    waitForMixedFrames(start + 44100 * 5 / 2);
     EXPECT_EQ(CheckSoundMemPlaying(h), 1);
   } else {
     // Every sound here lasts under 2 s; a sound still playing 5 s of output later
     // does not stop at its end.
     while (CheckSoundMemPlaying(h) == 1 && mixed() < start + 44100 * 5) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     EXPECT_EQ(CheckSoundMemPlaying(h), 0);
-    waitUntilMixed(mixed() + 44100 * 4 / 10);
+    waitForMixedFrames(mixed() + 44100 * 4 / 10);
   }
   EXPECT_EQ(TerminateSoundSystem(), 0);
   TerminateSoundConvert();
