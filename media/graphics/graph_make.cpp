@@ -1,4 +1,5 @@
 // The short entry points that make empty or drawable graphs.
+#include "media/base/log.h"
 #include "media/file/async_load.h"
 #include "media/graphics/graph.h"
 #include "media/graphics/graph_settings.h"
@@ -13,7 +14,13 @@ int MakeGraph(int width, int height, int) {
 }
 
 int MakeDrawableGraph(int width, int height, int alphaFlag) {
-    if (alphaFlag && GraphicsSys.hardware != 1) return -1;
+    // The software renderer draws onto graphs without alpha only; a program that asks
+    // for alpha there learns why it got nothing.
+    if (alphaFlag && GraphicsSys.hardware != 1) {
+        LogFormatUtf16(u"ソフトウエアレンダリングモードではアルファチャンネル付きの描画可能グラフィックは作成できません Size:%dx%d",
+                       width, height);
+        return -1;
+    }
     SetupGraphParam param;
     InitSetupGraphParamDrawable(&param, GraphCreateSettingsData.words.colorBits, alphaFlag);
     // The multisampling SetDrawableGraphMultiSample asked for.

@@ -524,11 +524,13 @@ LoadedProgram Reader::read() {
 
 }  // namespace
 
-std::optional<LoadedProgram> readObjFile(const char* name, bool required) {
+std::optional<LoadedProgram> readObjFile(const char* name, bool required, bool* missing) {
   Input in(name ? name : "main.obj");
   auto code = std::make_unique<LoadedCode>();
+  const bool opened = in.open();
+  if (missing) *missing = !opened;
   try {
-    if (!in.open()) {
+    if (!opened) {
       logSystem("no OBJ-file found.");
       if (!required) return std::nullopt;
       throw ObjfileError{0, -1};

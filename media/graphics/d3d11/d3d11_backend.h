@@ -142,7 +142,10 @@ struct D3D11Shaders {
 extern D3D11Shaders D3D11ShaderSys;
 extern const int kD3D11VertexSizes[kD3D11StdVertexShaders];
 int Graphics_D3D11_ShaderCode_LoadBasePackage();
+// Frees the built-in packages and closes the filter archive: the shut-down's list of
+// blocks still alive holds only what the program left. The next use opens them again.
 int Graphics_D3D11_ShaderCode_FreePackages();
+void Graphics_D3D11_Filter_CloseArchive();
 int Graphics_D3D11_Shader_Initialize();
 int Graphics_D3D11_Shader_ReleaseBuiltins();
 int Graphics_D3D11_CreateInputLayouts();

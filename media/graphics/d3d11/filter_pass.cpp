@@ -21,20 +21,26 @@ namespace {
 using namespace plat::gpu;
 using plat::win::RECT;
 
-// The packages are unpacked once per process and kept for the run.
+// The blobs are decoded in place once per process. The channel-mix table is unpacked
+// once and kept for the run; the archive's image and table (a block of the media heap)
+// go with the back end, so that the shut-down lists no block of theirs, and the next
+// filter after a new start-up unpacks them again.
 struct FilterPackages {
-    bool archiveTried = false, archiveOpen = false;
+    bool archiveDecoded = false, archiveBroken = false;
     std::vector<uint8_t> archiveImage;
     Archive archive{};
-    bool mixTried = false;
+    bool mixDecoded = false, mixTried = false;
     std::vector<uint8_t> mix;
     const uint8_t* mixCode[kD3D11RGBAMixEntries] = {};
     int mixSize[kD3D11RGBAMixEntries] = {};
 };
 FilterPackages packages;
 
-bool unpack(char* blob, std::vector<uint8_t>& out) {
-    if (DecodeTextPackedData(blob, blob) < 0) return false;
+bool unpack(char* blob, bool& decoded, std::vector<uint8_t>& out) {
+    if (!decoded) {
+        if (DecodeTextPackedData(blob, blob) < 0) return false;
+        decoded = true;
+    }
     const int size = DecompressLZ(blob, nullptr);
     if (size <= 0) return false;
     out.resize(size_t(size));
@@ -44,21 +50,21 @@ bool unpack(char* blob, std::vector<uint8_t>& out) {
 
 bool openArchive() {
     FilterPackages& p = packages;
-    if (!p.archiveTried) {
-        p.archiveTried = true;
-        p.archiveOpen = unpack(D3D11ShaderFilterArchive, p.archiveImage) &&
-                        ArchiveInitialize(&p.archive) == 0 &&
-                        ArchiveOpenFromMemory(&p.archive, p.archiveImage.data(), p.archiveImage.size(), 0, 0,
-                                              nullptr, u"D3D11Filter") == 0;
-    }
-    return p.archiveOpen;
+    if (p.archive.OpenFlag) return true;
+    if (p.archiveBroken) return false;
+    // The open unscrambles the image in place, so each open needs a fresh unpack.
+    p.archiveBroken = !unpack(D3D11ShaderFilterArchive, p.archiveDecoded, p.archiveImage) ||
+                      ArchiveOpenFromMemory(&p.archive, p.archiveImage.data(), p.archiveImage.size(), 0, 0, nullptr,
+                                            u"D3D11Filter") != 0;
+    if (p.archiveBroken) p.archiveImage = {};
+    return !p.archiveBroken;
 }
 
 bool openMixTable() {
     FilterPackages& p = packages;
     if (!p.mixTried) {
         p.mixTried = true;
-        if (!unpack(D3D11ShaderRGBAMixPackage, p.mix) || p.mix.size() < size_t(kD3D11RGBAMixEntries) * 2) {
+        if (!unpack(D3D11ShaderRGBAMixPackage, p.mixDecoded, p.mix) || p.mix.size() < size_t(kD3D11RGBAMixEntries) * 2) {
             p.mix.clear();
             return false;
         }
@@ -208,6 +214,11 @@ int drawQuad(int shaderHandle, GraphFilterInfo* info, int linear, int divisor, i
 const HwFilterDevice D3D11FilterDevice = {
     Graphics_D3D11_Filter_LoadShader, mixCode, setRows, nullptr, drawQuad, textureSize, drawable, assemble,
     copyRect, copyResult, 0};
+
+void Graphics_D3D11_Filter_CloseArchive() {
+    ArchiveClose(&packages.archive);
+    packages.archiveImage = {};
+}
 
 D3D11ConstantBuffer* Graphics_D3D11_GetFilterConstantBuffer() { return D3D11BuiltinConstantBuffers[kCBFilter]; }
 

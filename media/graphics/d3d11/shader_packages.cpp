@@ -85,6 +85,7 @@ int Graphics_D3D11_ShaderCode_FreePackages() {
         s.size[i] = 0;
     }
     Graphics_D3D11_ShaderCode_Free3DPackage();
+    Graphics_D3D11_Filter_CloseArchive();
     return 1;
 }
 

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -175,6 +176,36 @@ inline std::vector<std::vector<uint8_t>> runAll(const std::vector<Request>& tabl
     SubHandle(picture);
   }
   return results;
+}
+
+// Two start-ups in one process, each blurring the same picture and ending the library.
+// Each shut-down's dump of the blocks still alive lists none (a program reads one as its
+// own leak), and the second start-up blurs as the first did. `start` starts the library
+// on the back end under test; `read` gives a graph's bytes; `shutDown` ends the library
+// and answers the log it wrote while ending.
+inline void blurInTwoSessions(const std::function<void()>& start, std::vector<uint8_t> (*read)(int),
+                              const std::function<std::u16string()>& shutDown) {
+  std::vector<uint8_t> first;
+  for (int session = 0; session < 2; ++session) {
+    SCOPED_TRACE(session);
+    start();
+    if (::testing::Test::HasFatalFailure()) return;
+    const int picture = makePicture(kSize, kSize, 3);
+    const int gauss[2] = {16, 200};
+    ASSERT_EQ(GraphFilterBlendWithArgs(0, picture, -1, picture, 0, kGraphFilterGauss, 0, 0, kSize, kSize, 0, 0, 0, 0,
+                                       0, gauss, 2),
+              0);
+    const std::vector<uint8_t> blurred = read(picture);
+    if (session == 0) first = blurred;
+    EXPECT_EQ(blurred, first);
+    SubHandle(picture);
+    const std::u16string log = shutDown();
+    const size_t dump = log.find(u"Alloc memory dump");
+    ASSERT_NE(dump, std::u16string::npos);
+    std::string listed;
+    for (size_t i = dump; i < log.size(); ++i) listed += log[i] < 0x80 ? char(log[i]) : '?';
+    EXPECT_NE(log.find(u"Alloc num:0", dump), std::u16string::npos) << listed;
+  }
 }
 
 // One direction of the separable blur: tap k weighs the pair at 2k - 1 and 2k on each side.

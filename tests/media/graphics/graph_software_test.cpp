@@ -44,7 +44,13 @@ TEST_F(SoftGraph, MakeGraphFormatCodes) {
     EXPECT_EQ(GetGraphData(MakeGraph(2, 2))->orig->pixelFormatIndex, 52);
     GraphCreateSettingsData.words.alphaChannel = 0;
     EXPECT_EQ(GetGraphData(MakeGraph(2, 2))->orig->pixelFormatIndex, 51);
-    EXPECT_EQ(MakeDrawableGraph(2, 2, 1), -1);  // alpha needs a device
+    // Alpha needs a device: the refusal says so in the log, a plain drawable graph is made.
+    const std::u16string refusal = u"ソフトウエアレンダリングモードではアルファチャンネル付きの描画可能グラフィックは作成できません";
+    LogCapture log;
+    EXPECT_NE(MakeDrawableGraph(2, 2, 0), -1);
+    EXPECT_FALSE(LogCapture::contains(refusal));
+    EXPECT_EQ(MakeDrawableGraph(2, 2, 1), -1);
+    EXPECT_TRUE(LogCapture::contains(refusal + u" Size:2x2"));
 }
 
 TEST_F(SoftGraph, LoadsFilesInScreenFormat) {

@@ -519,9 +519,14 @@ TEST_F(PeerTest, EmptyMessagesToAPeerThatNeverReadsEndAtTheSendCap) {
   auto queued = [&] { return uint64_t(r->SendBuffer.DataLength) + uint64_t(r->SendSizes.DataLength); };
   EXPECT_LE(queued(), uint64_t{NetworkSendQueueMax});
   const uint64_t room = NetworkSendQueueMax - queued();
+  // Each send also hands the socket what it takes, and the kernel grows a socket's
+  // buffers when it pleases (later on a busy machine), so how many empty messages fit
+  // is not fixed: at least the room's worth of length words, and they end when those
+  // fill the queue. Free empty messages would run to the guard.
   uint64_t empty = 0;
-  while (empty <= room && SendNetworkMessage(handle, nullptr, 0) == 0) ++empty;
-  EXPECT_LE(empty, room / 4);
+  while (empty <= (room + (8u << 20)) / 4 && SendNetworkMessage(handle, nullptr, 0) == 0) ++empty;
+  EXPECT_GE(empty, room / 4);
+  EXPECT_GT(queued() + 4, uint64_t{NetworkSendQueueMax});
   EXPECT_EQ(SendNetworkMessage(handle, nullptr, 0), -1);
   EXPECT_LE(queued(), uint64_t{NetworkSendQueueMax});
   EXPECT_EQ(CloseNetworkHandle(handle), 0);

@@ -84,9 +84,12 @@ TEST_F(SoundOutputTest, CaptureChild) {
   b->Volume[0] = b->Volume[1] = -1496;
   SoundBuffer_ApplyVolume(b);
   ASSERT_EQ(SoundBuffer_Play(b, 0), 0);
-  for (int i = 0; i < 3000 && SoundBuffer_IsPlaying(b) == 1; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  // Counted in mixed frames, not in time: the 1-s sound has stopped within 5 s of output.
+  const std::uint64_t start = plat::audio::MixedAudioFramesForTest();
+  while (SoundBuffer_IsPlaying(b) == 1 && plat::audio::MixedAudioFramesForTest() < start + 44100 * 5)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
   EXPECT_EQ(SoundBuffer_IsPlaying(b), 0);
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));  // some silence after it
+  halvorine_test::waitForMixedFrames(plat::audio::MixedAudioFramesForTest() + 441 * 5);  // some silence after it
   // Leave with the output still open, as a fatal exit would: the capture's sizes are
   // written at exit all the same.
   if (!HasFailure()) std::exit(0);

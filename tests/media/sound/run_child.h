@@ -4,8 +4,13 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <chrono>
+#include <cstdint>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include "platform/audio/audio_test.h"
 
 namespace halvorine_test {
 
@@ -21,6 +26,13 @@ inline int runTestInChild(const std::string& testName, std::vector<std::string> 
   int status = 0;
   if (waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
   return WEXITSTATUS(status);
+}
+
+// Waits until the sink has mixed `frames` frames in all. A child counts its waits in
+// mixed frames, not in time, so that a child kept off the processor still captures as
+// much sound as its parent's checks read.
+inline void waitForMixedFrames(std::uint64_t frames) {
+  while (plat::audio::MixedAudioFramesForTest() < frames) std::this_thread::sleep_for(std::chrono::milliseconds(5));
 }
 
 }  // namespace halvorine_test

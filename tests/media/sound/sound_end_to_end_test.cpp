@@ -47,12 +47,17 @@ TEST(SoundEndToEnd, Child) {
   // capture lines up with the reference from its first sample.
   ChangeSoundMemVolume(loop || std::string(mode) == "whole" ? 255 : 127, h);
   ASSERT_EQ(PlaySoundMem(h, loop ? DX_PLAYTYPE_LOOP : DX_PLAYTYPE_BACK, 1), 0);
+  const auto mixed = [] { return plat::audio::MixedAudioFramesForTest(); };
+  const std::uint64_t start = mixed();
   if (loop) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(2400));
+    waitForMixedFrames(start + 44100 * 5 / 2);
+    EXPECT_EQ(CheckSoundMemPlaying(h), 1);
   } else {
-    for (int i = 0; i < 300 && CheckSoundMemPlaying(h) == 1; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    // Every sound here lasts under 2 s; a sound still playing 5 s of output later
+    // does not stop at its end.
+    while (CheckSoundMemPlaying(h) == 1 && mixed() < start + 44100 * 5) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     EXPECT_EQ(CheckSoundMemPlaying(h), 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    waitForMixedFrames(mixed() + 44100 * 4 / 10);
   }
   EXPECT_EQ(TerminateSoundSystem(), 0);
   TerminateSoundConvert();
@@ -87,8 +92,8 @@ TEST(SoundEndToEnd, PlaysOnceAndLooping) {
     const char* file;
     const char* expect;
   } cases[] = {
-      {"once", "a440.wav", "format 44100 2\nmatch a440.wav 0.175186 1\nsilence 1.2 1.3\n"},
-      {"loop", "a440.wav", "format 44100 2\nmatch a440.wav 1.0 1 2\nsound 0.5 2.0\n"},
+      {"once", "a440.wav", "format 44100 2\nmatch a440.wav 0.175186 1\nsilence 1.0 1.3 onset\n"},
+      {"loop", "a440.wav", "format 44100 2\nmatch a440.wav 1.0 1 2\nsound 0 2.4 onset\n"},
       {"loop", "loop.ogg", "format 44100 2\nmatch loop_ref.wav 1.0 1\n"},
       {"whole", "once.mp3", "format 44100 2\nmatch mp3_ref.wav 1.0 1\n"},
   };

@@ -4,8 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <atomic>
+#include <fstream>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -107,6 +111,28 @@ void slowCall(win::UINT, win::UINT, win::DWORD_PTR user, win::DWORD_PTR, win::DW
   log->inside = false;
 }
 
+// Whether the thread sleeps in the kernel. A thread calling timeKillEvent while a
+// callback runs takes no lock that anyone holds, so the first sleep it meets is the
+// wait for that callback: the kill has begun.
+bool asleep(pid_t thread) {
+  std::ifstream stat("/proc/self/task/" + std::to_string(thread) + "/stat");
+  std::string line;
+  std::getline(stat, line);
+  // The state follows the command name, which is in parentheses and may hold anything.
+  const std::size_t close = line.rfind(')');
+  return close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'S';
+}
+
+// Waits until every timer due before now + delay has been served: the timer thread
+// serves timers in the order they fall due, so a one-shot timer set now comes after them.
+void waitForTimersDueWithin(win::UINT delay) {
+  TimerLog barrier;
+  barrier.event = win::CreateEventW(nullptr, win::FALSE, win::FALSE, nullptr);
+  ASSERT_NE(win::timeSetEvent(delay, 1, &countCall, reinterpret_cast<win::DWORD_PTR>(&barrier), win::TIME_ONESHOT), 0u);
+  ASSERT_EQ(win::WaitForSingleObject(barrier.event, win::INFINITE), win::WAIT_OBJECT_0);
+  win::CloseHandle(barrier.event);
+}
+
 }  // namespace
 
 TEST(MultimediaTimer, OneShotFiresOnceAndPeriodicUntilKilled) {
@@ -129,7 +155,8 @@ TEST(MultimediaTimer, OneShotFiresOnceAndPeriodicUntilKilled) {
     EXPECT_EQ(win::timeKillEvent(a), win::MMSYSERR_INVALPARAM);
     EXPECT_EQ(once.calls, 1);
     EXPECT_EQ(win::timeKillEvent(b), win::MMSYSERR_INVALPARAM);
-    win::Sleep(3);
+    // Had the kill left it running, the 1-ms timer would fall due before this one.
+    waitForTimersDueWithin(3);
     EXPECT_EQ(repeat.calls, afterKill);
     win::CloseHandle(once.event);
     win::CloseHandle(repeat.event);
@@ -143,13 +170,18 @@ TEST(MultimediaTimer, KillWaitsForACallbackUnderWay) {
   log.event = win::CreateEventW(nullptr, win::FALSE, win::FALSE, nullptr);
   const win::UINT id = win::timeSetEvent(1, 1, &slowCall, reinterpret_cast<win::DWORD_PTR>(&log), win::TIME_PERIODIC);
   ASSERT_EQ(win::WaitForSingleObject(log.event, win::INFINITE), win::WAIT_OBJECT_0);
+  // The first callback is held until the kill waits for it, however long this thread
+  // is kept off the processor before the kill; so no second callback can begin.
+  const pid_t killer = gettid();
   std::thread releaser([&] {
-    win::Sleep(5);
+    while (!asleep(killer)) std::this_thread::yield();
     log.release = true;
   });
   EXPECT_EQ(win::timeKillEvent(id), win::TIMERR_NOERROR);
   EXPECT_FALSE(log.inside);
   EXPECT_EQ(log.calls, 1);
   releaser.join();
+  waitForTimersDueWithin(3);
+  EXPECT_EQ(log.calls, 1);
   win::CloseHandle(log.event);
 }

@@ -38,7 +38,9 @@ A case folder holds the game's files and these expectation files (none is copied
                  "sound FROM TO" / "silence FROM TO": every 10-ms block between those
                  seconds has / has not a non-zero sample; with a last word "onset" the
                  seconds count from the capture's first non-zero sample, so a slow
-                 start-up does not move the window;
+                 start-up does not move the window; with "end" they count from the
+                 capture's end (FROM and TO at most 0), for what follows a stop that
+                 the game makes after some frames, however long those took;
                  "rms FROM TO FILE GAIN PERCENT": the RMS over that span is FILE's
                  RMS x GAIN within PERCENT.
 In expected lines, {date} stands for a date-and-time text, {n} for a whole number
@@ -286,8 +288,8 @@ def check_sound_lines(capture, folder, lines):
     onset = next((i for i, fr in enumerate(frames) if any(fr)), 0)
 
     def span(words):
-        base = onset if words[-1] == "onset" else 0
-        return base + int(float(words[1]) * rate), base + int(float(words[2]) * rate)
+        base = {"onset": onset, "end": len(frames)}.get(words[-1], 0)
+        return max(0, base + int(float(words[1]) * rate)), base + int(float(words[2]) * rate)
 
     for line in lines:
         words = line.split()
@@ -300,7 +302,7 @@ def check_sound_lines(capture, folder, lines):
             for b in range(start, min(end, len(frames)), block):
                 loud = any(v != 0 for fr in frames[b:min(b + block, end)] for v in fr)
                 if loud != (words[0] == "sound"):
-                    return f"sound: the 10-ms block at {b / rate:.2f} s is {'not ' if not loud else ''}silent"
+                    return f"sound: the 10-ms block at {b / rate:.2f} s is {'not ' if loud else ''}silent"
             if end > len(frames) and words[0] == "sound":
                 return f"sound: the capture ends at {len(frames) / rate:.2f} s"
         if words[0] == "match":

@@ -305,5 +305,13 @@ TEST_F(D3D11Filter, ShutdownLeavesNoObjectAfterFilteringAndMasking) {
   EXPECT_TRUE(LogCapture::contains(u"Direct3D11 のオブジェクト数を出力\nDirect3D11 のオブジェクト合計数 : 0"));
 }
 
+TEST_F(D3D11Filter, ShutdownDumpListsNoBlockAfterFilteringAndTheNextStartFiltersAlike) {
+  blurInTwoSessions([] { ASSERT_EQ(begin(false), kGraphicsApiD3D11); }, bytesOf, [this] {
+    forgetLog();
+    TerminateLibrary();
+    return LogCapture::all();
+  });
+}
+
 }  // namespace
 }  // namespace d3d11test

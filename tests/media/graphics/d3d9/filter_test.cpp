@@ -281,5 +281,13 @@ TEST_F(D3D9Filter, PassPlanWorkScreensAndALostShader) {
   SubHandle(picture);
 }
 
+TEST_F(D3D9Filter, ShutdownDumpListsNoBlockAfterFilteringAndTheNextStartFiltersAlike) {
+  blurInTwoSessions([] { attach(); }, textureBytes, [this] {
+    forgetLog();
+    TerminateLibrary();
+    return LogCapture::all();
+  });
+}
+
 }  // namespace
 }  // namespace d3d9test
