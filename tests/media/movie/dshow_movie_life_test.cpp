@@ -3,8 +3,11 @@
 // window's activation, moved to its first and last frames, to its end and past it,
 // played out, looped, deleted while it plays and opened again. Every frame of the clip
 // differs from the others (a lossless clip of a moving pattern), so the graph's pixels
-// name the frame it shows. The filter graph runs on its own clock: the steps wait for
-// the frame they expect (a frame lasts 200 ms), they never measure time.
+// name the frame it shows. The movie's time moves with the game frames, not with the
+// wall clock: a clip without sound runs on a manual clock and one with sound on the
+// manual sound sink, both stepped 5 ms a game frame, so a test held off the processor
+// does not find the movie moved on. The steps wait for the frame they expect (a frame
+// lasts 40 game frames); they never measure time.
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -28,6 +31,7 @@
 #include "media/movie/movie.h"
 #include "media/sound/sound_handle.h"
 #include "platform/dshow/interfaces.h"
+#include "platform/dshow/reference_clock.h"
 #include "tests/media/movie/movie_fixture.h"
 #include "tests/media/movie/movie_life.h"
 
@@ -150,10 +154,13 @@ int shownFrame(int graph, const DShowClip& clip, int tolerance) {
   return found;
 }
 
-// 5 ms, with as much sound mixed (the manual sink mixes only when told).
-void pause5ms() {
+// 5 ms of the movie's time: as much sound mixed (the manual sink mixes only when told)
+// and the movie's manual clock, if it has one, stepped as far; the sleep lets the
+// streaming threads deliver what fell due.
+void pause5ms(plat::dshow::IReferenceClock* clock) {
   plat::audio::AdvanceAudioForTest(44100 / 200);
   plat::audio::TakeCapturedAudioForTest();
+  if (clock != nullptr) plat::dshow::StepManualClock(clock, 50000);
   std::this_thread::sleep_for(std::chrono::milliseconds(5));
 }
 
@@ -162,6 +169,11 @@ struct DShowLife {
   int tolerance;
   int graph = -1, handle = -1;
   int pausedOn = -1;
+  plat::dshow::IReferenceClock* clock = nullptr;  // a clip without sound runs on it
+
+  ~DShowLife() {
+    if (clock != nullptr) clock->Release();
+  }
 
   MovieHandleRecord* movie() const { return GetMovieHandleRecord(handle); }
   plat::dshow::IMediaSeeking* seeking() const { return static_cast<plat::dshow::IMediaSeeking*>(movie()->mediaSeeking); }
@@ -170,6 +182,13 @@ struct DShowLife {
     for (char c : clip.path) narrow += c == '/' ? '\\' : c;
     graph = LoadGraph(narrow.c_str());
     handle = graph != -1 ? GetGraphData(graph)->movieHandle : -1;
+    if (handle == -1 || clip.sound) return;
+    if (clock == nullptr) plat::dshow::CreateManualClock(&clock);
+    void* face = nullptr;
+    static_cast<plat::dshow::IGraphBuilder*>(movie()->graphBuilder)->QueryInterface(plat::dshow::IID_IMediaFilter, &face);
+    if (face == nullptr) return;
+    static_cast<plat::dshow::IMediaFilter*>(face)->SetSyncSource(clock);
+    static_cast<plat::dshow::IMediaFilter*>(face)->Release();
   }
   void draw() const { drawMovieGraph(graph, handle); }
   int shown() const { return shownFrame(graph, clip, tolerance); }
@@ -178,7 +197,7 @@ struct DShowLife {
     for (int i = 0; i < 4000; ++i) {
       draw();
       if (done()) return true;
-      pause5ms();
+      pause5ms(clock);
     }
     return false;
   }
@@ -189,10 +208,9 @@ struct DShowLife {
   }
   // Game frames for the time of `frames` of the movie's frames.
   void drawFor(int frames) const {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1000 / kFps * frames);
-    while (std::chrono::steady_clock::now() < until) {
+    for (int i = 0; i < 200 / kFps * frames; ++i) {
       draw();
-      pause5ms();
+      pause5ms(clock);
     }
   }
   bool seek(long long position) const {
