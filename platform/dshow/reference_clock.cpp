@@ -87,6 +87,11 @@ class Clock final : public IReferenceClock {
     fireDueLocked();
   }
 
+  size_t waiting() {
+    std::lock_guard guard(lock_);
+    return advises_.size();
+  }
+
  private:
   ~Clock() {
     {
@@ -215,6 +220,11 @@ bool StepManualClock(IReferenceClock* clock, REFERENCE_TIME step) {
   if (ours == nullptr || !ours->manual()) return false;
   ours->step(step);
   return true;
+}
+
+int ManualClockAdvises(IReferenceClock* clock) {
+  auto* ours = dynamic_cast<Clock*>(clock);
+  return ours != nullptr && ours->manual() ? static_cast<int>(ours->waiting()) : -1;
 }
 
 }  // namespace plat::dshow

@@ -18,5 +18,8 @@ using ClockSource = std::function<REFERENCE_TIME()>;
 HRESULT CreateSourcedClock(ClockSource source, IReferenceClock** clock);
 // Moves a manual clock on; false for any other clock.
 bool StepManualClock(IReferenceClock* clock, REFERENCE_TIME step);
+// The advises a manual clock holds (a renderer waiting for a sample's time); -1 for any
+// other clock.
+int ManualClockAdvises(IReferenceClock* clock);
 
 }  // namespace plat::dshow

@@ -156,11 +156,21 @@ int shownFrame(int graph, const DShowClip& clip, int tolerance) {
 
 // 5 ms of the movie's time: as much sound mixed (the manual sink mixes only when told)
 // and the movie's manual clock, if it has one, stepped as far; the sleep lets the
-// streaming threads deliver what fell due.
-void pause5ms(plat::dshow::IReferenceClock* clock) {
+// streaming threads deliver what fell due. With `whenAwaited`, a manual clock moves
+// only while the renderer waits on it for a sample in hand: a streaming thread held off
+// the processor then finds its sample on time, not late and dropped. Should no wait come
+// for 400 rounds (2 s of sleeps), the clock moves anyway, so a step that needs the time
+// without a sample waiting ends all the same.
+void pause5ms(plat::dshow::IReferenceClock* clock, bool whenAwaited = false, int* idle = nullptr) {
   plat::audio::AdvanceAudioForTest(44100 / 200);
   plat::audio::TakeCapturedAudioForTest();
-  if (clock != nullptr) plat::dshow::StepManualClock(clock, 50000);
+  if (clock != nullptr) {
+    const bool awaited = !whenAwaited || plat::dshow::ManualClockAdvises(clock) > 0 || (idle && ++*idle > 400);
+    if (awaited) {
+      plat::dshow::StepManualClock(clock, 50000);
+      if (idle) *idle = 0;
+    }
+  }
   std::this_thread::sleep_for(std::chrono::milliseconds(5));
 }
 
@@ -192,12 +202,14 @@ struct DShowLife {
   }
   void draw() const { drawMovieGraph(graph, handle); }
   int shown() const { return shownFrame(graph, clip, tolerance); }
-  // Game frames until `done` holds; false after 20 s.
+  // Game frames until `done` holds; false after 20 s of the movie's time (or of
+  // rounds in which its clock waited for a sample).
   bool drawUntil(const std::function<bool()>& done) const {
+    int idle = 0;
     for (int i = 0; i < 4000; ++i) {
       draw();
       if (done()) return true;
-      pause5ms(clock);
+      pause5ms(clock, true, &idle);
     }
     return false;
   }
