@@ -31,8 +31,8 @@ std::string objFileNameFor(const char* path);
 
 // Reads an object file through the file layer (so also from archives). Every
 // failure is logged and answers nothing; a missing file is an error only when
-// required is set. missing, when given, tells whether the file could not be opened.
-std::optional<LoadedProgram> readObjFile(const char* name, bool required, bool* missing = nullptr);
+// required is set.
+std::optional<LoadedProgram> readObjFile(const char* name, bool required);
 
 // Empties the program name table that object files carry.
 void resetObjAtomTable();

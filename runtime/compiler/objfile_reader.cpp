@@ -524,13 +524,11 @@ LoadedProgram Reader::read() {
 
 }  // namespace
 
-std::optional<LoadedProgram> readObjFile(const char* name, bool required, bool* missing) {
+std::optional<LoadedProgram> readObjFile(const char* name, bool required) {
   Input in(name ? name : "main.obj");
   auto code = std::make_unique<LoadedCode>();
-  const bool opened = in.open();
-  if (missing) *missing = !opened;
   try {
-    if (!opened) {
+    if (!in.open()) {
       logSystem("no OBJ-file found.");
       if (!required) return std::nullopt;
       throw ObjfileError{0, -1};

@@ -95,18 +95,13 @@ bool obtainProgram(KVContext* ctx) {
   ObjectFilePlan plan = objectFilePlan(gSettings.readLevel, gSettings.writeLevel);
   if (plan.read) {
     int start = ZaDod::GetMillisecondCount();
-    bool missing = false;
-    std::optional<LoadedProgram> p =
-        readObjFile(objFileNameFor(sourceName()).c_str(), gSettings.readLevel > 1, &missing);
+    std::optional<LoadedProgram> p = readObjFile(objFileNameFor(sourceName()).c_str(), gSettings.readLevel > 1);
     if (p) {
       install(ctx, *p);
       logObjFile(("succeeded in loading OBJ-file. [" + std::to_string(ZaDod::GetMillisecondCount() - start) + "ms]").c_str());
       return true;
     }
-    // A start that may compile and finds no object file is the normal start of a game
-    // run from its source: "no OBJ-file found." says so, and a failure line there would
-    // read as an error. A file that is there and does not load is a failure.
-    if (!missing || !plan.compileOnFailure) logObjFile("failed in loading OBJ-file.");
+    logObjFile("failed in loading OBJ-file.");
     resetObjAtomTable();
     if (!plan.compileOnFailure) return false;
   }
