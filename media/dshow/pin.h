@@ -1,6 +1,8 @@
 // The pin base of the DirectShow class library: connection, media-type negotiation,
 // pin information and quality-sink plumbing.
 #pragma once
+#include <atomic>
+
 #include "media/dshow/base_object.h"
 
 namespace ZaDod {
@@ -74,7 +76,8 @@ class D_CBasePin : public D_CUnknown, public D_IPin, public D_IQualityControl {
   D_IPin* m_Connected = nullptr;
   D_PIN_DIRECTION m_dir;
   D_CCritSec* m_pLock;
-  bool m_bRunTimeError = false;
+  // Set and cleared under the filter lock while a streaming thread reads it unlocked.
+  std::atomic<bool> m_bRunTimeError{false};
   bool m_bCanReconnectWhenActive = false;
   bool m_bTryMyTypesFirst = false;
   D_CBaseFilter* m_pFilter;
