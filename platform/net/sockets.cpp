@@ -1,4 +1,5 @@
 // The socket stand-in's table and its WinSock-style functions over POSIX sockets.
+#include <atomic>
 #include <cstring>
 #include <string>
 
@@ -182,6 +183,10 @@ int listen(SOCKET s, int backlog) {
   return 0;
 }
 
+namespace {
+std::atomic<uint64_t> acceptsOutOfDescriptors{0};
+}  // namespace
+
 SOCKET accept(SOCKET s, sockaddr* address, int* length) {
   int fd = descriptorOf(s);
   if (fd < 0) return INVALID_SOCKET;
@@ -190,6 +195,7 @@ SOCKET accept(SOCKET s, sockaddr* address, int* length) {
   // FD_ACCEPT at once would only fail again, for ever: the listener waits until a
   // socket is closed, when a descriptor may be free.
   const bool outOfDescriptors = client < 0 && WSAGetLastError() == WSAEMFILE;
+  if (outOfDescriptors) acceptsOutOfDescriptors.fetch_add(1, std::memory_order_relaxed);
   int family = AF_INET;
   touch(s, [&](SocketEntry& e) {
     e.acceptArmed = !outOfDescriptors;
@@ -435,6 +441,8 @@ int OpenSocketCount() {
   for (auto& slot : t.slots) n += slot ? 1 : 0;
   return n;
 }
+
+uint64_t AcceptsOutOfDescriptors() { return acceptsOutOfDescriptors.load(std::memory_order_relaxed); }
 
 uintptr_t AdoptConnectedSocket(int fd) {
   {

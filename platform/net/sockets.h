@@ -156,4 +156,7 @@ int DeliverSocketEvents(HWND window);
 // For tests: the number of sockets open now.
 int OpenSocketCount();
 
+// For tests: the number of accepts that failed for want of a descriptor so far.
+uint64_t AcceptsOutOfDescriptors();
+
 }  // namespace plat::net

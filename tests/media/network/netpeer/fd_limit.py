@@ -2,7 +2,6 @@
 """A netpeer that echoes under a descriptor limit smaller than its clients: it serves the
 connected ones, waits without spinning while the rest queue, and serves the queued ones
 once others close."""
-import os
 import socket
 import subprocess
 import sys
@@ -15,10 +14,15 @@ from bad_peer import connect, frame, free_port, quit_and_report, read_exact
 LIMIT, CLIENTS, CLOSED = 65, 100, 40
 
 
-def cpu_ticks(pid):
-    with open(f"/proc/{pid}/stat") as f:
-        fields = f.read().rsplit(")", 1)[1].split()
-    return int(fields[11]) + int(fields[12])
+def refused(s):
+    """The number of accepts the peer has seen fail for want of a descriptor; None when
+    it does not answer."""
+    try:
+        s.sendall(frame(b"refused"))
+        size = int.from_bytes(read_exact(s, 4), "little")
+        return int(read_exact(s, size))
+    except OSError:
+        return None
 
 
 def echoed(s, body):
@@ -38,14 +42,23 @@ def main():
         clients.append(connect(port))
         for _ in range(CLIENTS - 1):
             clients.append(socket.create_connection(("127.0.0.1", port), timeout=10))
-        time.sleep(1.0)
-        # Waiting clients must not make the pump spin: a busy loop takes a whole core.
-        hz = os.sysconf("SC_CLK_TCK")
-        before, start = cpu_ticks(server.pid), time.monotonic()
-        time.sleep(3.0)
-        used = (cpu_ticks(server.pid) - before) / hz / (time.monotonic() - start)
-        if used > 0.5:
-            failures.append(f"idle at the limit uses {used:.0%} of a core")
+        # Once every client is connected or queued, a listener out of descriptors tries
+        # again only after a socket closes: a library that retried at every pump would
+        # count failures for as long as the clients wait.
+        if not all(echoed(s, b"ready") for s in clients[:10]):
+            failures.append("connected clients not served")
+        first, deadline = refused(clients[0]), time.monotonic() + 60
+        while first == 0 and time.monotonic() < deadline:
+            time.sleep(0.05)
+            first = refused(clients[0])
+        time.sleep(2.0)
+        again = refused(clients[0]) if first is not None else None
+        if first is None or again is None:
+            failures.append("no answer while clients queued")
+        elif first == 0:
+            failures.append("the limit was never met")
+        elif again != first:
+            failures.append(f"accepts retried while no socket closed: {again - first} more failures")
         if not all(echoed(s, b"early") for s in clients[:10]):
             failures.append("connected clients not served")
         for s in clients[:CLOSED]:

@@ -22,6 +22,7 @@
 #include "media/network/network_record.h"
 #include "media/system/system.h"
 #include "media/system/window.h"
+#include "platform/net/sockets.h"
 
 namespace {
 
@@ -143,20 +144,26 @@ std::vector<int> livePeers() {
   return peers;
 }
 
+// Socket readiness is looked at in the pump, so an idle echo peer polls; a pass that
+// found nothing waits a millisecond. The message "refused" is answered with the number
+// of accepts that failed for want of a descriptor so far, instead of echoed.
 int echo() {
   Deadline deadline;
   for (;;) {
     if (deadline.passed()) return 1;
+    bool echoed = false;
     for (int h : livePeers()) {
       std::string m;
       while (takeMessage(h, &m)) {
         deadline.progress();
         if (m == "quit") return 0;
+        if (m == "refused") m = std::to_string(plat::net::AcceptsOutOfDescriptors());
         SendNetworkMessage(h, m.data(), static_cast<uint32_t>(m.size()));
+        echoed = true;
       }
     }
     if (!pump()) return 1;
-    usleep(500);
+    if (!echoed) usleep(1000);
   }
 }
 
