@@ -395,6 +395,7 @@ void* forwardSized(void* block, size_t bytes, bool& first) {
     gVisited.push_back(headerOf(moved));
   }
   std::memcpy(moved, block, bytes);
+  std::memset(static_cast<char*>(moved) + bytes, 0, roundUp8(bytes) - bytes);
   h->forwarded = 1;
   h->forward = offsetOf(moved);
   first = true;
@@ -465,10 +466,9 @@ bool minorCollectOnce() {
   newScopeEpoch();
   visitAllRoots(false);
   settleYoungOwners();
-  // The nursery is left as it is: its allocators clear what they need. The
-  // survivor half is cleared (only its used part: above the cursor all is
-  // still zero), as copies may be shorter than their blocks.
-  std::memset(gHeap.fromStart, 0, gHeap.fromCursor - gHeap.fromStart);
+  // The nursery is left as it is: its allocators clear what they need. So is
+  // the survivor half just emptied: a copy into it clears the rest of its block
+  // beyond the bytes it copies.
   std::swap(gHeap.fromStart, gHeap.toStart);
   std::swap(gHeap.fromLimit, gHeap.toLimit);
   gHeap.fromCursor = gHeap.toCursor;

@@ -199,7 +199,13 @@ void KVArray::dropSort() {
 }
 
 void KVArray::forwardReferences() {
-  for (int32_t i = 0; i < count; ++i) visitValue(elems[i], false);
+  // A long array of objects is walked at the pace of memory: the objects some
+  // elements ahead are fetched while this one is visited.
+  constexpr int32_t kAhead = 8;
+  for (int32_t i = 0; i < count; ++i) {
+    if (i + kAhead < count && elems[i + kAhead].tag == kObject) prefetchObject(elems[i + kAhead].obj);
+    visitValue(elems[i], false);
+  }
   for (int32_t i = 0, n = sortSize(); i < n; ++i) visitValue(sortBuf[i], false);
 }
 

@@ -41,8 +41,20 @@ KVobj* forwardObject(KVobj* obj) {
     gPending.push_back(obj);
     return obj;
   }
+  if (!isYoung(obj)) {
+    // Old and static objects, most of what a walk meets, are noted as visited by
+    // their epoch, which needs no clearing when the collection ends; a header
+    // flagged on the way (a block promoted by this collection) counts too.
+    if (obj->epoch == gHeap.minorCount || headerOf(obj)->forwarded) return obj;
+    obj->epoch = gHeap.minorCount;
+    gPending.push_back(obj);
+    return obj;
+  }
+  // Only a young block met for the first time is copied and needs its size.
+  const bool copies = !headerOf(obj)->forwarded &&
+                      !(reinterpret_cast<char*>(obj) >= gHeap.toStart && reinterpret_cast<char*>(obj) < gHeap.toLimit);
   bool first;
-  KVobj* moved = static_cast<KVobj*>(forwardSized(obj, bodyBytes(obj, obj->byteSize()), first));
+  KVobj* moved = static_cast<KVobj*>(forwardSized(obj, copies ? bodyBytes(obj, obj->byteSize()) : 0, first));
   if (first) gPending.push_back(moved);
   return moved;
 }
@@ -63,6 +75,7 @@ void drainObjectWork(bool full) {
   while (!gPending.empty()) {
     KVobj* obj = gPending.back();
     gPending.pop_back();
+    if (gPending.size() >= 4) prefetchObject(gPending[gPending.size() - 4]);
     noteInstanceOf(obj->classId);
     if (full) {
       obj->markReferences();

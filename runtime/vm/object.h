@@ -208,6 +208,11 @@ class KVstring : public KVobj {
 // references. Both accept null.
 KVobj* forwardObject(KVobj* obj);
 void markObject(KVobj* obj);
+// Asks for an object's header and first fields ahead of a walk that will visit it.
+inline void prefetchObject(const KVobj* obj) {
+  __builtin_prefetch(reinterpret_cast<const char*>(obj) - sizeof(BlockHeader));
+  __builtin_prefetch(obj);
+}
 // Runs the hooks of the objects queued by forwardObject or markObject; the
 // collector calls it after each root, so deep graphs need no deep recursion.
 void drainObjectWork(bool full);
