@@ -370,7 +370,7 @@ void* forwardSized(void* block, size_t bytes, bool& first) {
     }
     return block;
   }
-  if (block >= gHeap.toStart && block < gHeap.toLimit) {
+  if (isCopyOfThisCollection(block)) {
     first = false;  // already this collection's copy
     return block;
   }

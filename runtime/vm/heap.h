@@ -135,6 +135,12 @@ inline size_t heapOffset(const void* p) {
 }
 inline bool inHeap(const void* p) { return heapOffset(p) < kHeapSize; }
 inline bool isYoung(const void* p) { return heapOffset(p) < kOldOffset; }
+// Minor collection: whether a block is one of this collection's copies, in the
+// survivor half that receives them.
+inline bool isCopyOfThisCollection(const void* p) {
+  const char* c = static_cast<const char*>(p);
+  return c >= gHeap.toStart && c < gHeap.toLimit;
+}
 inline char* heapAt(uint32_t offset) { return gHeap.base + offset; }
 inline uint32_t offsetOf(const void* p) { return static_cast<uint32_t>(heapOffset(p)); }
 inline size_t blockPayloadSize(const void* payload) {

@@ -35,24 +35,18 @@ void KVstring::markReferences() { markBlock(text); }
 
 KVobj* forwardObject(KVobj* obj) {
   if (!obj) return nullptr;
-  if (!inHeap(obj)) {
-    if (obj->epoch == gHeap.minorCount) return obj;
-    obj->epoch = gHeap.minorCount;
-    gPending.push_back(obj);
-    return obj;
-  }
   if (!isYoung(obj)) {
-    // Old and static objects, most of what a walk meets, are noted as visited by
-    // their epoch, which needs no clearing when the collection ends; a header
-    // flagged on the way (a block promoted by this collection) counts too.
-    if (obj->epoch == gHeap.minorCount || headerOf(obj)->forwarded) return obj;
+    // Objects outside the heap, and old and static ones (most of what a walk
+    // meets), are noted as visited by their epoch, which needs no clearing when
+    // the collection ends; a header flagged on the way (a block promoted by this
+    // collection) counts too.
+    if (obj->epoch == gHeap.minorCount || (inHeap(obj) && headerOf(obj)->forwarded)) return obj;
     obj->epoch = gHeap.minorCount;
     gPending.push_back(obj);
     return obj;
   }
   // Only a young block met for the first time is copied and needs its size.
-  const bool copies = !headerOf(obj)->forwarded &&
-                      !(reinterpret_cast<char*>(obj) >= gHeap.toStart && reinterpret_cast<char*>(obj) < gHeap.toLimit);
+  const bool copies = !headerOf(obj)->forwarded && !isCopyOfThisCollection(obj);
   bool first;
   KVobj* moved = static_cast<KVobj*>(forwardSized(obj, copies ? bodyBytes(obj, obj->byteSize()) : 0, first));
   if (first) gPending.push_back(moved);
@@ -82,7 +76,6 @@ void drainObjectWork(bool full) {
       markPropertyTable(obj);
       markPropertyList(obj);
     } else {
-      obj->epoch = gHeap.minorCount;
       obj->forwardReferences();
       forwardPropertyCells(obj);
       forwardPropertyList(obj);
