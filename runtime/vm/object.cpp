@@ -20,6 +20,22 @@ void requireInHeap(const void* p) {
   if (p && !inHeap(p)) throw RuntimeError(kErrUnexpected);
 }
 
+// Whether a minor collection is walking an object that forwardObject met
+// outside a walk of its own: see forwardObject.
+bool gWalkingInline = false;
+struct InlineWalk {
+  InlineWalk() : outer(gWalkingInline) { gWalkingInline = true; }
+  ~InlineWalk() { gWalkingInline = outer; }
+  bool outer;
+};
+
+void walkForMinor(KVobj* obj) {
+  noteInstanceOf(obj->classId);
+  obj->forwardReferences();
+  forwardPropertyCells(obj);
+  forwardPropertyList(obj);
+}
+
 }  // namespace
 
 Value* KVobj::elementAt(int32_t) { return nullptr; }
@@ -42,14 +58,28 @@ KVobj* forwardObject(KVobj* obj) {
     // collection) counts too.
     if (obj->epoch == gHeap.minorCount || (inHeap(obj) && headerOf(obj)->forwarded)) return obj;
     obj->epoch = gHeap.minorCount;
-    gPending.push_back(obj);
+    // The object is in the cache now: walk it at once, one level deep, so
+    // that a long array of old objects reads each of them once instead of
+    // again when the queue comes back to it. What it refers to is queued.
+    if (gWalkingInline) {
+      gPending.push_back(obj);
+    } else {
+      InlineWalk walk;
+      walkForMinor(obj);
+    }
     return obj;
   }
   // Only a young block met for the first time is copied and needs its size.
   const bool copies = !headerOf(obj)->forwarded && !isCopyOfThisCollection(obj);
   bool first;
   KVobj* moved = static_cast<KVobj*>(forwardSized(obj, copies ? bodyBytes(obj, obj->byteSize()) : 0, first));
-  if (first) gPending.push_back(moved);
+  if (!first) return moved;
+  if (gWalkingInline) {
+    gPending.push_back(moved);
+  } else {
+    InlineWalk walk;
+    walkForMinor(moved);
+  }
   return moved;
 }
 
@@ -70,15 +100,14 @@ void drainObjectWork(bool full) {
     KVobj* obj = gPending.back();
     gPending.pop_back();
     if (gPending.size() >= 4) prefetchObject(gPending[gPending.size() - 4]);
-    noteInstanceOf(obj->classId);
     if (full) {
+      noteInstanceOf(obj->classId);
       obj->markReferences();
       markPropertyTable(obj);
       markPropertyList(obj);
     } else {
-      obj->forwardReferences();
-      forwardPropertyCells(obj);
-      forwardPropertyList(obj);
+      InlineWalk walk;
+      walkForMinor(obj);
     }
   }
 }

@@ -189,12 +189,6 @@ void markValueCell(Value* cell) {
   if (cell && markFirst(cell) && cell->tag == kObject) markObject(cell->obj);
 }
 
-void visitValue(Value& v, bool full) {
-  if (v.tag != kObject) return;
-  if (full) markObject(v.obj);
-  else v.obj = forwardObject(v.obj);
-}
-
 void scanConcatRoots(bool full) {
   if (full) {
     if (gConcatValueRoot) markValueCell(gConcatValueRoot);

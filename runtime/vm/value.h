@@ -234,6 +234,12 @@ inline Value* newValueCellCopy(const Value& v) {
 Value* forwardValueCell(Value* cell);
 void markValueCell(Value* cell);
 // A value held outside the heap (a root): forwards or marks what it refers to.
-void visitValue(Value& v, bool full);
+KVobj* forwardObject(KVobj* obj);
+void markObject(KVobj* obj);
+inline void visitValue(Value& v, bool full) {
+  if (v.tag != kObject) return;
+  if (full) markObject(v.obj);
+  else v.obj = forwardObject(v.obj);
+}
 
 }  // namespace kv
