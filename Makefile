@@ -29,9 +29,15 @@ UNITY_BATCH ?= 8
 TSAN_TESTS = test_platform_win test_platform_audio test_platform_gpu test_media_base test_media_file test_media_graphics test_media_input test_media_sound test_media_system test_media_movie test_media_graphics_d3d9 test_platform_dshow test_media_dshow
 TSAN_LABELS = ^(platform/win|platform/audio|platform/gpu|media/base|media/file|media/graphics|media/graphics/d3d9|media/input|media/sound|media/system|media/movie|platform/dshow|media/dshow)$$
 # Tests that start no threads of their own and push every pixel through the GPU
-# stand-in's shader or span arithmetic, which runs a hundred times slower under the
-# thread checker; the ordinary and address-checking builds run them.
-TSAN_SKIP = _display$$|^D3D9Mask\.|^D3D9Filter\.|OverEveryByte$$|OnEveryColour$$|^ShaderSpan\.EverySpanForm|^ShaderSpan\.MonoFixedSteps
+# stand-in's shader or span arithmetic, or copy a whole target for each pixel they read
+# back (the format surveys), which runs a hundred times slower under the thread checker;
+# the ordinary and address-checking builds run them.
+TSAN_SKIP = _display$$|^D3D9Mask\.|^D3D9Filter\.|OverEveryByte$$|OnEveryColour$$|^ShaderSpan\.EverySpanForm|^ShaderSpan\.MonoFixedSteps|^D3D9Formats\.(EveryPixelFormatIndex|UserTextureFormatNumbers)
+# Sweeps over every value of a colour or alpha byte through fixed buffers: each round reads
+# and writes the same bytes as the first, so the address checker finds in one round all it
+# can; the ordinary build runs them whole, and the checking builds run the span functions
+# on odd sizes and offsets in ShaderSpan.EverySpanForm and ShaderSpan.AlignedRunsAreServed.
+ASAN_SKIP = OverEveryByte$$|OnEveryColour$$|^ShaderSpan\.MonoFixedSteps
 
 .PHONY: all build deps format-check test check asan-test asan-build asan-check tsan-test tsan-build tsan-check \
         gcstress-test gcstress-build gcstress-check bench fuzz run clean
@@ -70,7 +76,7 @@ asan-build:
 asan-check:
 	cd build-asan && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  LSAN_OPTIONS=suppressions=$(CURDIR)/tests/platform/win/display/lsan.supp \
-	  ctest --output-on-failure -j $(JOBS) -LE '^whole$$'
+	  ctest --output-on-failure -j $(JOBS) -LE '^whole$$' -E '$(ASAN_SKIP)'
 
 # A report fails the test that made it. Libraries the checker cannot see into are
 # listed in tests/tsan/tsan.supp.

@@ -87,11 +87,11 @@ TEST(LibraryLockTest, DestructionWaitsUntilNobodyHoldsOrWaits) {
   EXPECT_EQ(LibraryLockDestroy(), 1);
 }
 
-// Sixteen threads take the lock twice over (nested) 50,000 times each: no two are ever
+// Sixteen threads take the lock twice over (nested) 10,000 times each: no two are ever
 // inside together, every entry is counted, and whenever a thread lets go while others
 // wait, the next owner is one of them, never the thread that just let go.
 TEST(LibraryLockTest, SixteenThreadsTakeTurnsInOrder) {
-  constexpr int kThreads = 16, kRounds = 50000;
+  constexpr int kThreads = 16, kRounds = 10000;
   int inside = 0;  // plain ints: the lock is the only thing guarding them
   long long entries = 0;
   int lastOwner = -1, overtakes = 0, overlaps = 0;

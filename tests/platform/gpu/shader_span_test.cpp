@@ -5,6 +5,7 @@
 // also be ones the span form serves.
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <random>
 #include <string>
 
@@ -129,6 +130,12 @@ TEST_F(ShaderSpan, EverySpanFormGivesThePixelFunctionsBytes) {
   const Format formats[][2] = {{Format::R8G8B8A8, Format::R8G8B8A8}, {Format::B8G8R8A8, Format::B8G8R8A8},
                                {Format::B8G8R8X8, Format::R8G8B8A8}, {Format::R8G8B8A8, Format::B8G8R8A8},
                                {Format::B8G8R8X8, Format::B8G8R8A8}};
+  // The pairs each pass draws (bit i for formats[i]): the pass across runs from inside one
+  // draws all five; every other pass one pair in one order and one in mixed orders or with
+  // the unused byte, so that each pair is drawn 1:1 and bilinear, and in place into targets
+  // of both orders.
+  const unsigned pairsOf[] = {0b01101, 0b10010, 0b01001, 0b11111, 0b10100, 0b00011};
+  static_assert(std::size(pairsOf) == std::size(passes));
   int withSpan = 0;
   for (const ShaderEntry* entry : shaderBank()) {
     const ShaderEntry& e = *entry;
@@ -136,10 +143,13 @@ TEST_F(ShaderSpan, EverySpanFormGivesThePixelFunctionsBytes) {
     ++withSpan;
     // The many channel mixes differ only in their selectors: a few of them do for all.
     if (e.name.rfind("RGBAMix_I", 0) == 0 && e.name != "RGBAMix_I027" && e.name != "RGBAMix_I228") continue;
-    for (const SpanPass& p : passes) {
+    for (size_t pass = 0; pass < std::size(passes); ++pass) {
+      const SpanPass& p = passes[pass];
       if (p.inPlace && e.spanReadsAround) continue;  // the span form stays off there
-      for (const auto& f : formats)
+      for (size_t pair = 0; pair < std::size(formats); ++pair)
         for (int set = 0; set < 2; ++set) {
+          if (!(pairsOf[pass] >> pair & 1)) continue;
+          const auto& f = formats[pair];
           SCOPED_TRACE(e.name + ", " + p.what + ", set " + std::to_string(set) + ", formats " +
                        std::to_string(int(f[0])) + "/" + std::to_string(int(f[1])));
           uint64_t draws = 0;

@@ -299,9 +299,10 @@ TEST_F(RecreationLife, TheSceneComesBackByteForByte) {
         }
 }
 
-// Rounds of losses of every kind, the scene drawn after each: the handles and the device
-// objects alive after each round are those alive after the first, and freeing the scene
-// brings them back to what was alive before it was made.
+// A round for each kind of loss and one more of the first kind, the scene drawn after each:
+// the handles and the device objects alive after each round are those alive after the
+// first (so a kind that leaves something behind shows in its own round), and freeing the
+// scene brings them back to what was alive before it was made.
 TEST_F(RecreationLife, LossesLeaveNothingBehind) {
     for (Renderer r : {kD3D9, kD3D11}) {
         SCOPED_TRACE(kNames[r]);
@@ -317,7 +318,7 @@ TEST_F(RecreationLife, LossesLeaveNothingBehind) {
         s = makeScene();
         drawScene(s);
         Alive first;
-        for (int round = 0; round < 7; ++round) {
+        for (int round = 0; round <= kLosses; ++round) {
             const Alive before = alive();
             loseDevice(r, Loss(round % kLosses));
             drawScene(s);

@@ -379,8 +379,9 @@ TEST_F(RecreationResources, EachKindDrawsTheSameAfterReCreation) {
         }
 }
 
-// Every kind made at once and drawn, and the device lost round after round in each way:
-// the handles and device objects alive after each round are those after the first.
+// Every kind made at once and drawn, and the device lost once in each way and once more in
+// the first: the handles and device objects alive after each round are those after the
+// first, so a way of losing it that leaves something behind shows in its own round.
 TEST_F(RecreationResources, LossesLeaveNothingBehind) {
     for (Renderer r : {kD3D9, kD3D11}) {
         SCOPED_TRACE(kNames[r]);
@@ -399,7 +400,7 @@ TEST_F(RecreationResources, LossesLeaveNothingBehind) {
         };
         drawAll();
         Alive first;
-        for (int round = 0; round < 7; ++round) {
+        for (int round = 0; round <= kLosses; ++round) {
             loseDevice(r, Loss(round % kLosses));
             drawAll();
             const Alive now = alive();
