@@ -45,6 +45,9 @@ std::vector<BlockHeader*> gPinned;
 // Bytes of the survivor half in use that the minor collection under way has
 // not moved yet: room the old space keeps for them.
 size_t gFromLeft = 0;
+// The smallest block the old space refused in this minor collection: a
+// collection frees nothing there, so a block as large is refused too.
+size_t gOldRefusedFrom = SIZE_MAX;
 
 char* reserveAligned() {
   // Twice the size, then trim, so that the heap is aligned to its size.
@@ -98,7 +101,10 @@ char* placeYoungCopy(char* block, BlockHeader* h, size_t size) {
     }
     noteEvacuation();
   }
-  if (void* p = gcTryAllocOld(size)) return static_cast<char*>(p);
+  if (size < gOldRefusedFrom) {
+    if (void* p = gcTryAllocOld(size)) return static_cast<char*>(p);
+    gOldRefusedFrom = size;
+  }
   if (nursery) return nullptr;
   if (char* p = bump(gHeap.toCursor, gHeap.toLimit, size)) {
     headerOf(p)->age = h->age;
@@ -461,6 +467,7 @@ bool minorCollectOnce() {
   gHeap.collecting = true;
   ++gHeap.minorCount;
   gFromLeft = gHeap.fromCursor - gHeap.fromStart;
+  gOldRefusedFrom = SIZE_MAX;
   beginClassCensus();
   advanceMemberEpoch();
   newScopeEpoch();

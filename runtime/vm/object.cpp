@@ -20,13 +20,13 @@ void requireInHeap(const void* p) {
   if (p && !inHeap(p)) throw RuntimeError(kErrUnexpected);
 }
 
-// Whether a minor collection is walking an object that forwardObject met
-// outside a walk of its own: see forwardObject.
-bool gWalkingInline = false;
+// How many objects deep a minor collection is walking objects as it meets
+// them (see forwardObject); deeper ones wait in the queue.
+constexpr int kInlineWalkDepth = 4;
+int gInlineDepth = 0;
 struct InlineWalk {
-  InlineWalk() : outer(gWalkingInline) { gWalkingInline = true; }
-  ~InlineWalk() { gWalkingInline = outer; }
-  bool outer;
+  InlineWalk() { ++gInlineDepth; }
+  ~InlineWalk() { --gInlineDepth; }
 };
 
 void walkForMinor(KVobj* obj) {
@@ -58,10 +58,10 @@ KVobj* forwardObject(KVobj* obj) {
     // collection) counts too.
     if (obj->epoch == gHeap.minorCount || (inHeap(obj) && headerOf(obj)->forwarded)) return obj;
     obj->epoch = gHeap.minorCount;
-    // The object is in the cache now: walk it at once, one level deep, so
-    // that a long array of old objects reads each of them once instead of
-    // again when the queue comes back to it. What it refers to is queued.
-    if (gWalkingInline) {
+    // The object is in the cache now: walk it at once, a level or two deep,
+    // so that a long array of old objects reads each of them once instead
+    // of again when the queue comes back to it. Deeper objects are queued.
+    if (gInlineDepth >= kInlineWalkDepth) {
       gPending.push_back(obj);
     } else {
       InlineWalk walk;
@@ -74,7 +74,7 @@ KVobj* forwardObject(KVobj* obj) {
   bool first;
   KVobj* moved = static_cast<KVobj*>(forwardSized(obj, copies ? bodyBytes(obj, obj->byteSize()) : 0, first));
   if (!first) return moved;
-  if (gWalkingInline) {
+  if (gInlineDepth >= kInlineWalkDepth) {
     gPending.push_back(moved);
   } else {
     InlineWalk walk;

@@ -1,6 +1,8 @@
 // Tests of the collector over object graphs: cycles, shared nodes, long chains.
 #include <gtest/gtest.h>
+#include <pthread.h>
 
+#include <functional>
 #include <random>
 #include <string>
 
@@ -15,6 +17,22 @@ using kvtest::Roots;
 using kvtest::TestNode;
 
 namespace {
+
+// Runs `work` on a thread whose stack a walk that recursed once per link of
+// a long chain would overflow.
+void onSmallStack(std::function<void()> work) {
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  pthread_attr_setstacksize(&attr, 256u << 10);
+  pthread_t thread;
+  auto run = [](void* w) -> void* {
+    (*static_cast<std::function<void()>*>(w))();
+    return nullptr;
+  };
+  ASSERT_EQ(pthread_create(&thread, &attr, run, &work), 0);
+  pthread_join(thread, nullptr);
+  pthread_attr_destroy(&attr);
+}
 
 class Graphs : public ::testing::Test {
  protected:
@@ -122,8 +140,13 @@ TEST_F(Graphs, LongChainsNeedNoDeepRecursion) {
     n->links[0] = roots.objects[0];
     roots.objects[0] = n;
   }
-  minorCollect();
-  fullCollect();
+  // Young at first, then in the survivor halves, then old: each walk of the
+  // chain goes a few links deep at most before it queues the rest.
+  onSmallStack([] {
+    for (int i = 0; i <= kPromotionAge + 1; ++i) minorCollect();
+    fullCollect();
+  });
+  EXPECT_FALSE(isYoung(roots.objects[0]));
   ASSERT_EQ(verifyHeap(), "");
   EXPECT_EQ(checkAll(), 60000u);
 }
