@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "media/graphics/base_image.h"
 #include "media/graphics/d3d11/d3d11_state.h"
@@ -100,11 +101,22 @@ class D3D11Test : public halvorine_test::LibraryTest {
 
   // The pixel of the locked draw target.
   static Rgba pixel(int x, int y) {
+    const std::vector<Rgba> one = pixels(x, y, 1, 1);
+    return one.empty() ? Rgba{-1, -1, -1, -1} : one[0];
+  }
+
+  // The w x h pixels of the draw target from (x, y), row by row, read in one lock (each
+  // lock copies the whole target); empty when the lock fails.
+  static std::vector<Rgba> pixels(int x, int y, int w, int h) {
     BaseImage image{};
-    Rgba out{-1, -1, -1, -1};
+    std::vector<Rgba> out;
     if (Graphics_D3D11_LockDrawTargetBuffer(nullptr, &image, -1, 1, 0) != 0) return out;
-    const uint8_t* p = static_cast<const uint8_t*>(image.pixels) + size_t(y) * size_t(image.pitch) + size_t(x) * 4;
-    out = Rgba{p[0], p[1], p[2], p[3]};
+    for (int row = y; row < y + h; ++row)
+      for (int column = x; column < x + w; ++column) {
+        const uint8_t* p =
+            static_cast<const uint8_t*>(image.pixels) + size_t(row) * size_t(image.pitch) + size_t(column) * 4;
+        out.push_back(Rgba{p[0], p[1], p[2], p[3]});
+      }
     Graphics_D3D11_UnlockDrawTargetBuffer();
     return out;
   }

@@ -397,8 +397,11 @@ TEST_F(D3D11Draw, VertexGridsOfAnyWidthDrawCompletely) {
     Graphics_D3D11_DrawPreparation(D3D11_GraphDrawKey(image, 0, 0));
     ASSERT_EQ(Graphics_D3D11_DrawVertexGrid(grid.data(), columns, rows), 0);
     EXPECT_EQ(at(0, top - 2), rgb(255, 255, 255));
-    for (int x = 10; x < 10 + columns - 1; ++x)
-      for (int y = top; y < top + rows - 1; ++y) ASSERT_EQ(at(x, y), rgb(0, 200, 0)) << x << ", " << y;
+    // The grid's cells in one read of the target.
+    const std::vector<Rgba> cells = pixels(10, top, columns - 1, rows - 1);
+    ASSERT_EQ(cells.size(), size_t(columns - 1) * size_t(rows - 1));
+    for (size_t i = 0; i < cells.size(); ++i)
+      ASSERT_EQ(cells[i], (Rgba{0, 200, 0, 255})) << 10 + i % (columns - 1) << ", " << top + i / (columns - 1);
     EXPECT_EQ(at(10 + columns - 1, top), rgb(0, 0, 0));
   }
   EXPECT_EQ(D3D11BackendSys.commonIndexBufferSize, (2000 + 16384 + 15) / 16 * 16);

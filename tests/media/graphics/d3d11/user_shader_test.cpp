@@ -151,7 +151,7 @@ TEST_F(D3D11UserShader, CommonBufferDrawWithTheUserShaderEqualsTheBanksTexturedD
   const GraphData* g = GetGraphData(graph);
   ASSERT_NE(g, nullptr);
   const D3D11GraphTexture* t = D3D11_TileTexture(g->pieces[0].tile);
-  Rgba bank[32][32], user[32][32];
+  std::vector<Rgba> bank, user;
   // The user pass first: nothing but the preparation binds its vertex shader.
   for (int pass = 1; pass >= 0; --pass) {
     clearTo(0, 0, 0);
@@ -167,15 +167,15 @@ TEST_F(D3D11UserShader, CommonBufferDrawWithTheUserShaderEqualsTheBanksTexturedD
       ASSERT_EQ(Graphics_D3D11_DrawCommonVertexBuffer(1, D3D11_PRIMITIVE_TOPOLOGY_TRIANGLESTRIP, quadVertices, 4, 0), 0);
       EXPECT_EQ(D3D11State.pixelShader, GetShaderData(ps, 0)->deviceObject);
     }
-    for (int y = 0; y < 32; ++y)
-      for (int x = 0; x < 32; ++x) (pass == 0 ? bank : user)[y][x] = pixel(x, y);
+    (pass == 0 ? bank : user) = pixels(0, 0, 32, 32);
   }
+  ASSERT_EQ(bank.size(), 32u * 32u);
+  ASSERT_EQ(user.size(), bank.size());
   int lit = 0;
-  for (int y = 0; y < 32; ++y)
-    for (int x = 0; x < 32; ++x) {
-      EXPECT_EQ(user[y][x], bank[y][x]) << x << ", " << y;
-      lit += bank[y][x].r != 0;
-    }
+  for (size_t i = 0; i < bank.size(); ++i) {
+    EXPECT_EQ(user[i], bank[i]) << i % 32 << ", " << i / 32;
+    lit += bank[i].r != 0;
+  }
   EXPECT_GT(lit, 500);
   SetUseTextureToShader(0, -1);
   SetUsePixelShader(0);
