@@ -401,7 +401,7 @@ void* forwardSized(void* block, size_t bytes, bool& first) {
     gVisited.push_back(headerOf(moved));
   }
   std::memcpy(moved, block, bytes);
-  std::memset(static_cast<char*>(moved) + bytes, 0, roundUp8(bytes) - bytes);
+  if (bytes & 7) std::memset(static_cast<char*>(moved) + bytes, 0, roundUp8(bytes) - bytes);
   h->forwarded = 1;
   h->forward = offsetOf(moved);
   first = true;
