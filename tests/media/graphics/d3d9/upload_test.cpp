@@ -32,6 +32,32 @@ namespace {
 unsigned rgb(int r, int g, int b) { return 0xFF000000u | unsigned(r) << 16 | unsigned(g) << 8 | unsigned(b); }
 unsigned at(int x, int y) { return GetDrawTargetPixel(x, y) | 0xFF000000u; }
 
+// The draw target's pixels from (0, 0) up to (w, h), as at() gives them, read back in one
+// lock: at() reads the target back for each pixel, which the thread checker slows most.
+class TargetBlock {
+ public:
+  TargetBlock(int w, int h) : w_(w), pixels_(size_t(w) * size_t(h), 0) {
+    BaseImage image{};
+    const ImageRect rect{0, 0, w, h};
+    if (LockDrawTargetBuffer(&rect, &image, -1, 0, 1) != 0) {
+      ADD_FAILURE() << "the draw target cannot be read";
+      return;
+    }
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        int r = 0, g = 0, b = 0, a = 0;
+        GetBaseImagePixel(&image, x, y, &r, &g, &b, &a);
+        pixels_[size_t(y) * size_t(w) + size_t(x)] = rgb(r, g, b);
+      }
+    UnlockDrawTargetBuffer();
+  }
+  unsigned at(int x, int y) const { return pixels_[size_t(y) * size_t(w_) + size_t(x)]; }
+
+ private:
+  int w_;
+  std::vector<unsigned> pixels_;
+};
+
 // A plain ARGB image of `levels` levels and `faces` faces, level l of face f filled by
 // colour(f, l, x, y).
 template <class Colour>
@@ -162,8 +188,9 @@ TEST_F(D3D9Upload, DXTBlocksStayCompressedAndDrawAsTheirDecodedPicture) {
     EXPECT_EQ(desc.Format, D3DFMT_A8R8G8B8);
     ASSERT_EQ(DrawGraph(0, 0, raw, 0), 0);
     ASSERT_EQ(DrawGraph(20, 0, plain, 0), 0);
+    const TargetBlock drawn(28, 8);
     for (int y = 0; y < 8; ++y)
-      for (int x = 0; x < 8; ++x) ASSERT_EQ(at(x, y), at(20 + x, y)) << x << ", " << y;
+      for (int x = 0; x < 8; ++x) ASSERT_EQ(drawn.at(x, y), drawn.at(20 + x, y)) << x << ", " << y;
     EXPECT_EQ(at(0, 0), rgb(255, 0, 0));
     EXPECT_EQ(at(4, 0), rgb(0, 0, 255));
 
@@ -215,10 +242,11 @@ TEST_F(D3D9Upload, ACutDXT5PictureIsDecodedOnceInTheFront) {
     ASSERT_EQ(DrawGraph(0, 0, raw, 1), 0);
     ASSERT_EQ(DrawGraph(0, 20, plain, 1), 0);
     int seeThrough = 0;
+    const TargetBlock drawn(13, 24);
     for (int y = 0; y < 4; ++y)
       for (int x = 0; x < 13; ++x) {
-        ASSERT_EQ(at(x, y), at(x, 20 + y)) << x << ", " << y;
-        seeThrough += at(x, y) == rgb(128, 128, 128);
+        ASSERT_EQ(drawn.at(x, y), drawn.at(x, 20 + y)) << x << ", " << y;
+        seeThrough += drawn.at(x, y) == rgb(128, 128, 128);
       }
     EXPECT_EQ(seeThrough, 3 * 4 + 4);  // the clear column of each block, and past the picture
   };
@@ -250,8 +278,9 @@ TEST_F(D3D9Upload, DXTPicturesDrawAsTheirDecodedPictureOnDirect3D11Too) {
   ASSERT_GE(plain, 0);
   ASSERT_EQ(DrawGraph(0, 0, raw, 0), 0);
   ASSERT_EQ(DrawGraph(20, 0, plain, 0), 0);
+  const TargetBlock drawn(28, 8);
   for (int y = 0; y < 8; ++y)
-    for (int x = 0; x < 8; ++x) ASSERT_EQ(at(x, y), at(20 + x, y)) << x << ", " << y;
+    for (int x = 0; x < 8; ++x) ASSERT_EQ(drawn.at(x, y), drawn.at(20 + x, y)) << x << ", " << y;
   EXPECT_EQ(at(4, 0), rgb(0, 0, 255));
   MemFree(dxt.pixels);
   MemFree(decoded.pixels);
