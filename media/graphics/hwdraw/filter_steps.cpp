@@ -55,15 +55,21 @@ int refuse() {
 
 void copyRow(Row& row, const float* values) { std::memcpy(row, values, sizeof(Row)); }
 
-// Below the area of the first Gauss pass the target repeats the area's last row down to
-// the texture's end, so that the vertical pass reads the edge row there.
+// The rows below a pixel that the vertical Gauss pass reads: its farthest tap lies
+// 29.5 texels away, and a linear fetch there reads the row after as well.
+constexpr int kGaussReach = 32;
+
+// Below the area of the first Gauss pass the target repeats the area's last row as far
+// as the vertical pass reads (at most to the texture's end), so that it reads the edge
+// row there.
 void extendLastRow(const HwFilterDevice& d, const GraphFilterInfo* info) {
     int tw, th, x, y;
     if (!d.textureSize(info->destination, &tw, &th)) return;
     HwFilterPassOrigin(info, &x, &y);
     const int w = info->x2 - info->x1, h = info->y2 - info->y1;
     if (y + h >= th) return;
-    d.copyRect(info->destination, x, y + h - 1, x + w, y + h, info->destination, x, y + h, x + w, th);
+    d.copyRect(info->destination, x, y + h - 1, x + w, y + h, info->destination, x, y + h, x + w,
+               std::min(th, y + h + kGaussReach));
 }
 
 // The size a pass writes at its origin: a resampler's result, or the source rectangle

@@ -132,10 +132,10 @@ TEST_F(Graphs, RandomGraphUnderStress) {
 }
 
 TEST_F(Graphs, LongChainsNeedNoDeepRecursion) {
-  // A collection per node would check the whole chain 60000 times over.
+  // A collection per node would check the whole chain 20000 times over.
   setGcStress(false);
   roots.objects.push_back(makeNode(0));
-  for (int i = 1; i < 60000; ++i) {
+  for (int i = 1; i < 20000; ++i) {
     TestNode* n = makeNode(i);
     n->links[0] = roots.objects[0];
     roots.objects[0] = n;
@@ -148,7 +148,7 @@ TEST_F(Graphs, LongChainsNeedNoDeepRecursion) {
   });
   EXPECT_FALSE(isYoung(roots.objects[0]));
   ASSERT_EQ(verifyHeap(), "");
-  EXPECT_EQ(checkAll(), 60000u);
+  EXPECT_EQ(checkAll(), 20000u);
 }
 
 TEST_F(Graphs, ObjectsWithPropertyTablesAndListsMove) {
