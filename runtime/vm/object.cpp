@@ -20,16 +20,23 @@ void requireInHeap(const void* p) {
   if (p && !inHeap(p)) throw RuntimeError(kErrUnexpected);
 }
 
-// How many objects deep a minor collection is walking objects as it meets
-// them (see forwardObject); deeper ones wait in the queue.
+// How many objects deep a minor collection walks objects as it meets them;
+// deeper ones wait in the queue.
 constexpr int kInlineWalkDepth = 4;
 int gInlineDepth = 0;
-struct InlineWalk {
-  InlineWalk() { ++gInlineDepth; }
-  ~InlineWalk() { --gInlineDepth; }
-};
 
-void walkForMinor(KVobj* obj) {
+// Minor collection: walks the object now, while it is in the cache, so that a
+// long array of old objects reads each of them once instead of again when the
+// queue comes back to it; queues it when the walk is already deep enough.
+void walkOrQueue(KVobj* obj) {
+  if (gInlineDepth >= kInlineWalkDepth) {
+    gPending.push_back(obj);
+    return;
+  }
+  struct Depth {
+    Depth() { ++gInlineDepth; }
+    ~Depth() { --gInlineDepth; }
+  } depth;
   noteInstanceOf(obj->classId);
   obj->forwardReferences();
   forwardPropertyCells(obj);
@@ -58,28 +65,14 @@ KVobj* forwardObject(KVobj* obj) {
     // collection) counts too.
     if (obj->epoch == gHeap.minorCount || (inHeap(obj) && headerOf(obj)->forwarded)) return obj;
     obj->epoch = gHeap.minorCount;
-    // The object is in the cache now: walk it at once, a level or two deep,
-    // so that a long array of old objects reads each of them once instead
-    // of again when the queue comes back to it. Deeper objects are queued.
-    if (gInlineDepth >= kInlineWalkDepth) {
-      gPending.push_back(obj);
-    } else {
-      InlineWalk walk;
-      walkForMinor(obj);
-    }
+    walkOrQueue(obj);
     return obj;
   }
   // Only a young block met for the first time is copied and needs its size.
   const bool copies = !headerOf(obj)->forwarded && !isCopyOfThisCollection(obj);
   bool first;
   KVobj* moved = static_cast<KVobj*>(forwardSized(obj, copies ? bodyBytes(obj, obj->byteSize()) : 0, first));
-  if (!first) return moved;
-  if (gInlineDepth >= kInlineWalkDepth) {
-    gPending.push_back(moved);
-  } else {
-    InlineWalk walk;
-    walkForMinor(moved);
-  }
+  if (first) walkOrQueue(moved);
   return moved;
 }
 
@@ -106,8 +99,7 @@ void drainObjectWork(bool full) {
       markPropertyTable(obj);
       markPropertyList(obj);
     } else {
-      InlineWalk walk;
-      walkForMinor(obj);
+      walkOrQueue(obj);
     }
   }
 }

@@ -233,9 +233,10 @@ inline Value* newValueCellCopy(const Value& v) {
 // Collector hooks of value cells.
 Value* forwardValueCell(Value* cell);
 void markValueCell(Value* cell);
-// A value held outside the heap (a root): forwards or marks what it refers to.
+// The collector's object hooks (object.h).
 KVobj* forwardObject(KVobj* obj);
 void markObject(KVobj* obj);
+// A value held outside the heap (a root): forwards or marks what it refers to.
 inline void visitValue(Value& v, bool full) {
   if (v.tag != kObject) return;
   if (full) markObject(v.obj);
