@@ -8,6 +8,7 @@
 #include "d3d9_fixture.h"
 #include "tests/media/graphics/buffer_cases.h"
 #include "tests/media/graphics/shadow_cases.h"
+#include "tests/media/graphics/target_readback.h"
 #include "media/base/handle.h"
 #include "media/base/memory.h"
 #include "media/base/thread.h"
@@ -33,25 +34,11 @@ unsigned rgb(int r, int g, int b) { return 0xFF000000u | unsigned(r) << 16 | uns
 unsigned at(int x, int y) { return GetDrawTargetPixel(x, y) | 0xFF000000u; }
 
 // The draw target's pixels from (0, 0) up to (w, h), as at() gives them, read back in one
-// lock: at() reads the target back for each pixel, which the thread checker slows most.
+// lock.
 class TargetBlock {
  public:
-  TargetBlock(int w, int h) : w_(w), pixels_(size_t(w) * size_t(h), 0) {
-    BaseImage image{};
-    const ImageRect rect{0, 0, w, h};
-    if (LockDrawTargetBuffer(&rect, &image, -1, 0, 1) != 0) {
-      ADD_FAILURE() << "the draw target cannot be read";
-      return;
-    }
-    for (int y = 0; y < h; ++y)
-      for (int x = 0; x < w; ++x) {
-        int r = 0, g = 0, b = 0, a = 0;
-        GetBaseImagePixel(&image, x, y, &r, &g, &b, &a);
-        pixels_[size_t(y) * size_t(w) + size_t(x)] = rgb(r, g, b);
-      }
-    UnlockDrawTargetBuffer();
-  }
-  unsigned at(int x, int y) const { return pixels_[size_t(y) * size_t(w_) + size_t(x)]; }
+  TargetBlock(int w, int h) : w_(w), pixels_(targetreadback::drawTargetRgb(w, h)) {}
+  unsigned at(int x, int y) const { return pixels_[size_t(y) * size_t(w_) + size_t(x)] | 0xFF000000u; }
 
  private:
   int w_;

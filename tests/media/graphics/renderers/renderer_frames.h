@@ -22,6 +22,7 @@
 #include "media/graphics/render_settings.h"
 #include "media/graphics/render_state.h"
 #include "media/graphics/screen.h"
+#include "tests/media/graphics/target_readback.h"
 #include "tests/media/system/media_library_fixture.h"
 
 namespace renderertest {
@@ -57,19 +58,7 @@ inline Frame capture() {
     Frame f;
     f.pixels.assign(size_t(kW) * kH, 0);
     if (GraphicsSys.hardware) {
-        BaseImage image{};
-        const ImageRect whole{0, 0, kW, kH};
-        if (LockDrawTargetBuffer(&whole, &image, -1, 0, 1) != 0) {
-            ADD_FAILURE() << "the draw target cannot be read";
-            return f;
-        }
-        for (int y = 0; y < kH; ++y)
-            for (int x = 0; x < kW; ++x) {
-                int r = 0, g = 0, b = 0, a = 0;
-                GetBaseImagePixel(&image, x, y, &r, &g, &b, &a);
-                f.pixels[size_t(y) * kW + x] = rgb(r, g, b);
-            }
-        UnlockDrawTargetBuffer();
+        f.pixels = targetreadback::drawTargetRgb(kW, kH);
         return f;
     }
     for (int y = 0; y < kH; ++y)
