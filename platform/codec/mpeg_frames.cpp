@@ -19,15 +19,9 @@ struct Signature {
   std::size_t length;
 };
 constexpr Signature kOtherKinds[] = {
-    {0, "OggS", 4},         {0, "fLaC", 4},
-    {0, "\x89PNG", 4},      {0, "GIF8", 4},
-    {0, "\xFF\xD8\xFF", 3}, {0, "MThd", 4},
-    {0, "FORM", 4},         {0, "RIFX", 4},
-    {0, "RF64", 4},         {0, "\x1A\x45\xDF\xA3", 4},
-    {0, "PK\x03\x04", 4},   {0, "%PDF", 4},
-    {0, "caff", 4},         {0, "wvpk", 4},
-    {0, "MAC ", 4},         {0, "\x30\x26\xB2\x75", 4},
-    {0, "#!AMR", 5},        {4, "ftyp", 4},
+    {0, "OggS", 4}, {0, "fLaC", 4}, {0, "\x89PNG", 4},          {0, "GIF8", 4},       {0, "MThd", 4}, {0, "FORM", 4},
+    {0, "RIFX", 4}, {0, "RF64", 4}, {0, "\x1A\x45\xDF\xA3", 4}, {0, "PK\x03\x04", 4}, {0, "%PDF", 4}, {0, "caff", 4},
+    {0, "wvpk", 4}, {0, "MAC ", 4}, {0, "\x30\x26\xB2\x75", 4}, {0, "#!AMR", 5},      {4, "ftyp", 4},
 };
 
 // The longest frame there is: MPEG-1 layer II at 384 kbit/s and 32 kHz, padded.
@@ -57,10 +51,19 @@ bool sideInfoPlausible(const std::uint8_t* data, std::size_t size, std::uint64_t
   return true;
 }
 
+// A JPEG file: its start-of-image marker, then the marker a JPEG file goes on with
+// (a frame, tables, an application segment or a comment). The reserved markers F0-FD
+// never follow it, and the rest of a frame cut just there must not pass for a picture.
+bool jpegStart(const std::uint8_t* data, std::size_t size) {
+  if (size < 4 || data[0] != 0xFF || data[1] != 0xD8 || data[2] != 0xFF) return false;
+  const std::uint8_t m = data[3];
+  return (m & 0xF0) == 0xC0 || (m & 0xF0) == 0xE0 || (m >= 0xDB && m <= 0xDD) || m == 0xFE;
+}
+
 bool otherKind(const std::uint8_t* data, std::size_t size) {
-  return std::any_of(std::begin(kOtherKinds), std::end(kOtherKinds), [&](const Signature& s) {
-    return s.at + s.length <= size && std::memcmp(data + s.at, s.bytes, s.length) == 0;
-  });
+  return jpegStart(data, size) || std::any_of(std::begin(kOtherKinds), std::end(kOtherKinds), [&](const Signature& s) {
+           return s.at + s.length <= size && std::memcmp(data + s.at, s.bytes, s.length) == 0;
+         });
 }
 
 std::uint32_t le32(const std::uint8_t* p) {
@@ -158,6 +161,29 @@ std::int64_t mpegStrictStart(const std::uint8_t* data, std::size_t size, std::ui
   return mpegFrameConfirmed(data, size, at, end) ? static_cast<std::int64_t>(at) : -1;
 }
 
+namespace {
+
+// Whether the header at `at` begins a chain of `frames` frames, each confirmed by the
+// next (mpegFrameConfirmed); a chain that reaches the end, or runs past the bytes at
+// hand after its first link, is whole.
+bool chainConfirmed(const std::uint8_t* data, std::size_t size, std::uint64_t at, std::uint64_t end, int frames) {
+  for (int i = 0; i < frames; ++i) {
+    const std::uint64_t next = at + static_cast<std::uint64_t>(mpegFrameLength(data + at));
+    if (i > 0 && next != end && next + 4 > std::min<std::uint64_t>(size, end)) return true;
+    if (!mpegFrameConfirmed(data, size, at, end)) return false;
+    if (next == end) return true;
+    at = next;
+  }
+  return true;
+}
+
+// Frames a header found among bytes that may be the rest of a cut frame must begin:
+// such bytes (an encoder's runs of 0xFF above all) hold pairs of chance headers, one
+// a frame's length after the other, but not three.
+constexpr int kChanceChain = 3;
+
+}  // namespace
+
 MpegAudio mpegFindAudio(const std::uint8_t* data, std::size_t size, std::uint64_t total) {
   MpegAudio audio;
   std::uint64_t from = 0;
@@ -175,21 +201,30 @@ MpegAudio mpegFindAudio(const std::uint8_t* data, std::size_t size, std::uint64_
   // encoder's: data of another kind with frame headers among runs of 0xFF is refused.
   // Past a tag whose stated size ends inside it, the syncs in the rest of the tag are
   // passed over as those of a cut frame are, but however far the tag goes.
+  // The first sync is believed when three frames follow it. One right at the start (or
+  // right after a tag there) that the next frame alone confirms is the first frame of a
+  // file damaged further on, unless a longer chain begins within a frame of it: a file
+  // can be cut just at a chance header too.
   const std::uint64_t searched = std::min<std::uint64_t>(size, audio.end);
   bool inexact = false;
   std::uint64_t at = mpegNextSync(data, searched, from, &inexact);
-  if (at < searched && mpegFrameConfirmed(data, size, at, audio.end) &&
-      (!inexact || sideInfoPlausible(data, size, at))) {
+  if (at >= searched) return audio;
+  const bool plausible = !inexact || sideInfoPlausible(data, size, at);
+  if (plausible && chainConfirmed(data, size, at, audio.end, kChanceChain)) {
     audio.first = static_cast<std::int64_t>(at);
     return audio;
   }
+  const bool atStart = !inexact && (at == from || at == from + id3v2TagBytes(data + from, searched - from));
+  const std::int64_t damaged =
+      atStart && mpegFrameConfirmed(data, size, at, audio.end) ? static_cast<std::int64_t>(at) : -1;
   for (const std::uint64_t within = inexact ? searched : at + kLongestFrame; at < searched && at < within;
        at = mpegNextSync(data, searched, at + 1)) {
-    if (mpegFrameConfirmed(data, size, at, audio.end) && sideInfoPlausible(data, size, at)) {
+    if (chainConfirmed(data, size, at, audio.end, kChanceChain) && sideInfoPlausible(data, size, at)) {
       audio.first = static_cast<std::int64_t>(at);
-      break;
+      return audio;
     }
   }
+  audio.first = damaged;
   return audio;
 }
 

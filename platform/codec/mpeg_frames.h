@@ -58,11 +58,15 @@ struct MpegAudio {
 // searched; a RIFF file is searched only when it is a WAVE of MPEG-1 audio (format tag
 // 0x50), within its data chunk. Otherwise the bytes are read one by one from the start
 // to the first frame sync, reading over ID3v2 tags, zero padding, text and the like;
-// the first sync is the first frame when it is a header confirmed by the next one
-// (mpegFrameConfirmed). When it is not (a file cut inside a frame starts with the rest
-// of it, sync patterns and all), the first frame is the first confirmed header within
-// one longest frame of that sync whose layer-III side information could be an
-// encoder's; else the file holds no MPEG audio, and is not searched on for a better one.
+// the first sync is the first frame when it begins a chain of three frames, each a
+// header confirmed by the next (mpegFrameConfirmed); a chain that reaches the end, or
+// runs past the bytes at hand after its first link, is confirmed as far as it goes.
+// When it does not (a file cut inside a frame starts with the rest of it, sync patterns
+// and all), the first frame is the first header beginning such a chain within one
+// longest frame of that sync whose layer-III side information could be an encoder's;
+// failing that, the first sync when it lies at the start (or right after a tag there)
+// and the next frame confirms it (a file damaged a frame or two on); else the file
+// holds no MPEG audio, and is not searched on for a better one.
 // Past an ID3v2 tag whose size is not in 7-bit digits (read so, it ends inside the tag)
 // the search goes on to the first such header however far it lies, since the bytes of
 // the tag's rest (a cover picture, padding) hold no frame.

@@ -413,7 +413,7 @@ TEST_F(RealFilesTest, MpegFilesOfEveryKindTheEncodersWriteLoad) {
   if (!haveTool("ffmpeg")) GTEST_SKIP() << "ffmpeg is not installed";
   HALVORINE_NEED_FILE(
       "lame", "k_cover.mp3",
-      "sox -n -r 44100 -c 2 -b 16 src.wav synth 0.4 sine 440 sine 660 vol 0.6 && "
+      "sox -R -n -r 44100 -c 2 -b 16 src.wav synth 0.4 sine 440 sine 660 vol 0.6 && "
       "lame --quiet -b 128 src.wav k_cbr.mp3 && lame --quiet -V 2 src.wav k_vbr.mp3 && "
       "lame --quiet --abr 80 -m m src.wav k_abr.mp3 && lame --quiet -b 320 --resample 48 src.wav k_48.mp3 && "
       "lame --quiet -b 96 --resample 32 src.wav k_32.mp3 && lame --quiet -b 64 --resample 22.05 src.wav k_22.mp3 && "
@@ -529,6 +529,36 @@ TEST_F(RealFilesTest, MpegFilesOfEveryKindTheEncodersWriteLoad) {
       Converter c(rest, SOUNDCONVERT_NO_DSMP3);
       EXPECT_EQ(c.result == 0 ? GetSoundConvertDestSize(&c.convert) : -1, frames * 1152 * 4) << "cut at " << cut;
     }
+  }
+  // The rest of a cut frame may hold a pair of chance headers a frame's length apart (an
+  // encoder's runs of 0xFF do), at its start or further on, or start as a picture file
+  // does; each plays the frames after it, through the codec and through the filter
+  // graph. A picture itself is no sound.
+  const auto rest = [](std::size_t lead, std::initializer_list<std::uint8_t> head) {
+    std::vector<std::uint8_t> bytes(420 + lead, 0x55);
+    for (const std::size_t at : {lead, lead + 172}) {  // layer I at 160 kbit/s: 172 bytes a frame
+      const std::uint8_t header[] = {0xFF, 0xFF, 0x50, 0x24};
+      std::copy(std::begin(header), std::end(header), bytes.begin() + static_cast<std::ptrdiff_t>(at));
+    }
+    std::copy(head.begin(), head.end(), bytes.begin());
+    return bytes;
+  };
+  const std::pair<const char*, std::vector<std::uint8_t>> rests[] = {
+      {"pair further on", rest(20, {})},
+      {"pair at the start", rest(0, {})},
+      {"picture's start", rest(0, {0xFF, 0xD8, 0xFF, 0xF0})},
+  };
+  for (const int flags : {SOUNDCONVERT_NO_DSMP3, 0}) {
+    Converter whole(cbr, flags);
+    ASSERT_EQ(whole.result, 0);
+    const std::vector<std::int16_t> want = whole.all();
+    for (const auto& [how, lead] : rests) {
+      SCOPED_TRACE(how);
+      Converter c(joined({lead, cbr}), flags);
+      EXPECT_EQ(c.result, 0);
+      if (c.result == 0) EXPECT_TRUE(c.all() == want);
+    }
+    EXPECT_NE(Converter(cover, flags).result, 0);
   }
 }
 
