@@ -1,5 +1,6 @@
 # make            build (optimised, with debug information) into build/
-# make test       install dependencies, build, run every test
+# make test       install dependencies, build, run every test (each test program as a
+#                 whole; `make check-each` runs each test on its own as well)
 # make asan-test  the same with AddressSanitizer and UndefinedBehaviorSanitizer, in build-asan/
 # make gcstress-test  the script cases and the runtime's unit tests with a collection at
 #                 every allocation and a heap check after each collection, in build/
@@ -40,15 +41,17 @@ TSAN_SKIP = _display$$|^D3D9Mask\.|^D3D9Filter\.|OverEveryByte$$|OnEveryColour$$
 ASAN_SKIP = OverEveryByte$$|OnEveryColour$$|^ShaderSpan\.MonoFixedSteps
 
 .PHONY: all build deps format-check test check asan-test asan-build asan-check tsan-test tsan-build tsan-check \
-        gcstress-test gcstress-build gcstress-check bench fuzz run clean
+        gcstress-test gcstress-build gcstress-check check-each bench fuzz run clean
 
 all: build
 
 deps:
 	bash scripts/install-deps.sh
 
+# The ordinary build compiles its libraries in batches of sources too (see CHECK_CONFIG).
 build/build.ninja:
-	cmake -S . -B build $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake -S . -B build $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_UNITY_BUILD=ON \
+	  -DCMAKE_UNITY_BUILD_BATCH_SIZE=$(UNITY_BATCH)
 
 build: build/build.ninja
 	cmake --build build -j $(JOBS)
@@ -62,7 +65,13 @@ test: deps
 	$(MAKE) build
 	$(MAKE) check
 
+# Each test program runs once as a whole, with the script cases and every other test;
+# each test on its own (label "each") runs in the checking builds.
 check:
+	cd build && ctest --output-on-failure -j $(JOBS) -LE '^each$$'
+
+# Every test of the ordinary build, each on its own too.
+check-each:
 	cd build && ctest --output-on-failure -j $(JOBS)
 
 asan-test: deps

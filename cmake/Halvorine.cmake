@@ -45,6 +45,10 @@ if(HALVORINE_FUZZ)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+# What code that only checks other code compiles with in the ordinary build: test
+# programs and the seed replays of the fuzz targets.
+set(HALVORINE_LIGHT_CODE $<$<CONFIG:RelWithDebInfo>:-O1> $<$<CONFIG:RelWithDebInfo>:-g1>)
+
 set_property(GLOBAL PROPERTY HALVORINE_LIBS "")
 set(HALVORINE_TEST_BATCH 8 CACHE STRING "Sources a test program compiles in one batch")
 
@@ -123,10 +127,16 @@ function(halvorine_tests)
   # to one test file recompiles its batch.
   set_target_properties(test_${name} PROPERTIES UNITY_BUILD ON
     UNITY_BUILD_BATCH_SIZE ${HALVORINE_TEST_BATCH})
-  # The checking builds compile the tests' own code unoptimised: under the sanitizers
-  # that halves its compile time, and the code under test keeps its optimisation.
+  # The tests' own code compiles lighter than the code under test, which keeps its
+  # optimisation: unoptimised in the checking builds (under the sanitizers that halves
+  # its compile time), lightly optimised with line tables in the others (half the time
+  # of full optimisation with full debug information). Batches of test files give
+  # their fixtures in anonymous namespaces to tests of another file's position, which
+  # GCC would warn of.
   if(HALVORINE_SANITIZE OR HALVORINE_TSAN)
-    target_compile_options(test_${name} PRIVATE -O0)
+    target_compile_options(test_${name} PRIVATE -O0 -Wno-subobject-linkage)
+  else()
+    target_compile_options(test_${name} PRIVATE ${HALVORINE_LIGHT_CODE} -Wno-subobject-linkage)
   endif()
   if(layer STREQUAL "media" OR layer STREQUAL "platform")
     halvorine_link_all(test_${name} WITHOUT_RUNTIME)
@@ -136,12 +146,14 @@ function(halvorine_tests)
   target_link_libraries(test_${name} PRIVATE GTest::gmock GTest::gtest_main ${ARG_LIBS})
   target_compile_definitions(test_${name} PRIVATE
     HALVORINE_SOURCE_DIR="${PROJECT_SOURCE_DIR}" HALVORINE_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  # Each test on its own, labelled by folder and "each"; and the program once as a
+  # whole, labelled "whole": its tests must hold in any order and beside each other in
+  # one process, which one test per process never shows, and on their own, which one
+  # process for all never shows. The whole runs go first, being the longest.
   gtest_discover_tests(test_${name}
     DISCOVERY_MODE PRE_TEST
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-    PROPERTIES LABELS "${folder}")
-  # The program also runs once as a whole: its tests must hold in any order and beside
-  # each other in one process, which one test per process never shows.
+    PROPERTIES LABELS "${folder}\\\\\\\\\\\\\;each")  # the list passes through three expansions
   add_test(NAME whole.test_${name} COMMAND test_${name} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
-  set_tests_properties(whole.test_${name} PROPERTIES LABELS "whole" TIMEOUT 1500)
+  set_tests_properties(whole.test_${name} PROPERTIES LABELS "whole" TIMEOUT 1500 COST 1000)
 endfunction()
