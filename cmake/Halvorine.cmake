@@ -31,6 +31,10 @@ if(HALVORINE_SANITIZE)
   set(HALVORINE_SAN_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
   add_compile_options(${HALVORINE_SAN_FLAGS})
   add_link_options(${HALVORINE_SAN_FLAGS})
+  # Its programs load at a fixed address: each test runs in a process of its own, and
+  # relocating a position-independent program of this size took 0.1 s of the 0.25 s
+  # that each start cost.
+  add_link_options(-no-pie)
 endif()
 
 if(HALVORINE_TSAN)

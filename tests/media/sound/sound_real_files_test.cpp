@@ -556,7 +556,9 @@ TEST_F(RealFilesTest, MpegFilesOfEveryKindTheEncodersWriteLoad) {
       SCOPED_TRACE(how);
       Converter c(joined({lead, cbr}), flags);
       EXPECT_EQ(c.result, 0);
-      if (c.result == 0) EXPECT_TRUE(c.all() == want);
+      if (c.result == 0) {
+        EXPECT_TRUE(c.all() == want);
+      }
     }
     EXPECT_NE(Converter(cover, flags).result, 0);
   }
