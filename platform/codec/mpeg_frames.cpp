@@ -167,7 +167,8 @@ namespace {
 // next (mpegFrameConfirmed); a chain that reaches the end, or runs past the bytes at
 // hand after its first link, is whole.
 bool chainConfirmed(const std::uint8_t* data, std::size_t size, std::uint64_t at, std::uint64_t end, int frames) {
-  for (int i = 0; i < frames; ++i) {
+  if (at + 4 > size) return false;
+  for (int i = 0; i < frames; ++i) {  // a whole header at `at` (the last link confirmed it)
     const std::uint64_t next = at + static_cast<std::uint64_t>(mpegFrameLength(data + at));
     if (i > 0 && next != end && next + 4 > std::min<std::uint64_t>(size, end)) return true;
     if (!mpegFrameConfirmed(data, size, at, end)) return false;
