@@ -49,8 +49,8 @@ if(HALVORINE_FUZZ)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
-# What code that only checks other code compiles with in the ordinary build: test
-# programs and the seed replays of the fuzz targets.
+# What code that only checks other code compiles with in the ordinary build (the
+# checking builds compile everything so): test programs and the fuzz-seed replays.
 set(HALVORINE_LIGHT_CODE $<$<CONFIG:RelWithDebInfo>:-O1> $<$<CONFIG:RelWithDebInfo>:-g1>)
 
 set_property(GLOBAL PROPERTY HALVORINE_LIBS "")
@@ -137,10 +137,11 @@ function(halvorine_tests)
   # of full optimisation with full debug information). Batches of test files give
   # their fixtures in anonymous namespaces to tests of another file's position, which
   # GCC would warn of.
+  target_compile_options(test_${name} PRIVATE -Wno-subobject-linkage)
   if(HALVORINE_SANITIZE OR HALVORINE_TSAN)
-    target_compile_options(test_${name} PRIVATE -O0 -Wno-subobject-linkage)
+    target_compile_options(test_${name} PRIVATE -O0)
   else()
-    target_compile_options(test_${name} PRIVATE ${HALVORINE_LIGHT_CODE} -Wno-subobject-linkage)
+    target_compile_options(test_${name} PRIVATE ${HALVORINE_LIGHT_CODE})
   endif()
   if(layer STREQUAL "media" OR layer STREQUAL "platform")
     halvorine_link_all(test_${name} WITHOUT_RUNTIME)

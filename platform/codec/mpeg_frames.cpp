@@ -215,9 +215,8 @@ MpegAudio mpegFindAudio(const std::uint8_t* data, std::size_t size, std::uint64_
     audio.first = static_cast<std::int64_t>(at);
     return audio;
   }
-  const bool atStart = !inexact && (at == from || at == from + id3v2TagBytes(data + from, searched - from));
-  const std::int64_t damaged =
-      atStart && mpegFrameConfirmed(data, size, at, audio.end) ? static_cast<std::int64_t>(at) : -1;
+  const std::int64_t start = inexact ? -1 : mpegStrictStart(data + from, size - from, audio.end - from);
+  const std::int64_t damaged = start < 0 ? -1 : static_cast<std::int64_t>(from) + start;
   for (const std::uint64_t within = inexact ? searched : at + kLongestFrame; at < searched && at < within;
        at = mpegNextSync(data, searched, at + 1)) {
     if (chainConfirmed(data, size, at, audio.end, kChanceChain) && sideInfoPlausible(data, size, at)) {
