@@ -1,12 +1,15 @@
 // A game keeping N small objects alive near the heap's capacity while it
 // throws 150,000 away each frame, for N from 76,000 (the old space holds the
 // kept objects with room to spare) into the band where part of them has to
-// live on in the survivor halves. Each N runs under the heap's rule and
-// under the rule it kept before (a full collection before every minor one
-// while the old space has fewer free bytes than the survivor half in use),
-// in turns with the others; the processor time per frame of its fastest and
-// middle run is printed with the collections the frames made and the ratio
-// of the middle run to the 76,000-object one under the same rule.
+// live on in the survivor halves. Each N runs under the heap's rules, under
+// them with nothing tenured in place (the kept objects the old space cannot
+// take copied between the halves at every minor collection), and under the
+// rule the heap kept before (a full collection before every minor one while
+// the old space has fewer free bytes than the survivor half in use), in turns
+// with the others; the processor time per frame of its fastest and middle
+// run is printed with the collections the frames made, the ratio of the
+// middle run to the 76,000-object one under the same rules, and the bytes
+// tenured in place after the frames.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -40,19 +43,32 @@ std::string game(int count) {
          "if (keep.length != N || keep[N - 1].y != N - 1) console.log(\"lost objects\");\n";
 }
 
+struct Rules {
+  const char* title;
+  kv::FullBeforeMinor full;
+  bool tenure;
+};
+constexpr Rules kRules[] = {
+    {"the heap's rules", kv::FullBeforeMinor::WhenPromotionFails, true},
+    {"nothing tenured in place", kv::FullBeforeMinor::WhenPromotionFails, false},
+    {"full while free old bytes are fewer than the survivor half's", kv::FullBeforeMinor::WhenSurvivorsExceedFree, false},
+};
+
 struct Band {
   int count;
-  kv::FullBeforeMinor rule;
+  const Rules* rule;
   std::string path;
   std::vector<double> seconds;  // per frame
   uint32_t minors = 0, fulls = 0;
+  size_t tenured = 0;  // bytes tenured in place in a survivor half after the frames
 };
 
 // Runs the game's frames; false when it did not run.
 bool runOnce(Band& band) {
   kv::KVContext* ctx = benchgame::startGame(band.path);
   if (!ctx) return false;
-  kv::gHeap.fullBeforeMinor = band.rule;
+  kv::gHeap.fullBeforeMinor = band.rule->full;
+  kv::gHeap.tenureInPlace = band.rule->tenure;
   bool ran = true;
   try {
     kv::Scheduler::tick();
@@ -62,6 +78,7 @@ bool runOnce(Band& band) {
     band.seconds.push_back((benchgame::processorSeconds() - start) / kFrames);
     band.minors = kv::gHeap.minorCount - minors;
     band.fulls = kv::gHeap.fullCount - fulls;
+    band.tenured = kv::gHeap.tenuredEnd - kv::gHeap.tenuredStart;
   } catch (const kv::RuntimeError& e) {
     std::fprintf(stderr, "runtime error %d with %d objects\n", e.code, band.count);
     ran = false;
@@ -77,9 +94,9 @@ int main() {
   if (!mkdtemp(tmpl)) return 2;
   const std::string folder = tmpl;
   std::vector<Band> bands;
-  for (kv::FullBeforeMinor rule : {kv::FullBeforeMinor::WhenPromotionFails, kv::FullBeforeMinor::WhenSurvivorsExceedFree})
+  for (const Rules& rule : kRules)
     for (int count : kCounts) {
-      Band band{count, rule, folder + "/band" + std::to_string(count) + ".kvj", {}};
+      Band band{count, &rule, folder + "/band" + std::to_string(count) + ".kvj", {}};
       std::ofstream(band.path, std::ios::binary) << game(count);
       bands.push_back(band);
     }
@@ -89,12 +106,11 @@ int main() {
   for (int turn = 0; turn < kTurns; ++turn)
     for (Band& band : bands) failures += !runOnce(band);
   if (failures) return 1;
-  for (kv::FullBeforeMinor rule : {kv::FullBeforeMinor::WhenPromotionFails, kv::FullBeforeMinor::WhenSurvivorsExceedFree}) {
-    const bool heaps = rule == kv::FullBeforeMinor::WhenPromotionFails;
-    std::printf("%s\n", heaps ? "full when promotion fails (the heap's rule)"
-                               : "full while free old bytes are fewer than the survivor half's");
-    std::printf("  %-26s %12s %12s %7s %6s %9s\n", "kept objects, 150,000 made", "fastest ms", "middle ms", "minor",
-                "full", "to 76,000");
+  for (const Rules& rules : kRules) {
+    const Rules* rule = &rules;
+    std::printf("%s\n", rule->title);
+    std::printf("  %-26s %12s %12s %7s %6s %9s %12s\n", "kept objects, 150,000 made", "fastest ms", "middle ms", "minor",
+                "full", "to 76,000", "tenured KB");
     double anchor = 0;
     for (Band& band : bands) {
       std::sort(band.seconds.begin(), band.seconds.end());
@@ -103,8 +119,8 @@ int main() {
     for (Band& band : bands) {
       if (band.rule != rule) continue;
       const double middle = band.seconds[band.seconds.size() / 2];
-      std::printf("  %-26d %12.3f %12.3f %7u %6u %9.2f\n", band.count, 1e3 * band.seconds.front(), 1e3 * middle,
-                  band.minors, band.fulls, middle / anchor);
+      std::printf("  %-26d %12.3f %12.3f %7u %6u %9.2f %12zu\n", band.count, 1e3 * band.seconds.front(), 1e3 * middle,
+                  band.minors, band.fulls, middle / anchor, band.tenured >> 10);
     }
   }
   std::printf("(per frame, over %d frames; minor and full collections of those frames)\n", kFrames);

@@ -48,6 +48,16 @@ size_t gFromLeft = 0;
 // The smallest block the old space refused in this minor collection: a
 // collection frees nothing there, so a block as large is refused too.
 size_t gOldRefusedFrom = SIZE_MAX;
+// Bytes of blocks past their promotion age that the last minor collection
+// copied between the halves because the old space had no room for them.
+size_t gAgedKept = 0;
+// The stretch tenured in place goes back to the survivor half at the next
+// minor collection that empties its half: it crowded out young blocks, or
+// most of its blocks are dead.
+bool gThawWanted = false;
+// A stretch is tenured in place when at least this many bytes of the survivor
+// half are past their promotion age and the old space has no room for them.
+constexpr size_t kTenureAtLeast = 64u << 10;
 
 char* reserveAligned() {
   // Twice the size, then trim, so that the heap is aligned to its size.
@@ -99,7 +109,9 @@ char* placeYoungCopy(char* block, BlockHeader* h, size_t size) {
       headerOf(p)->age = static_cast<uint16_t>(h->age + 1);
       return p;
     }
-    noteEvacuation();
+    // A half narrowed by blocks tenured in place is not full: they go back.
+    if (gHeap.tenuredEnd != gHeap.tenuredStart) gThawWanted = true;
+    else noteEvacuation();
   }
   if (size < gOldRefusedFrom) {
     if (void* p = gcTryAllocOld(size)) return static_cast<char*>(p);
@@ -108,6 +120,7 @@ char* placeYoungCopy(char* block, BlockHeader* h, size_t size) {
   if (nursery) return nullptr;
   if (char* p = bump(gHeap.toCursor, gHeap.toLimit, size)) {
     headerOf(p)->age = h->age;
+    if (h->age >= kPromotionAge) gAgedKept += sizeof(BlockHeader) + size;
     return p;
   }
   raiseInternalAllocError();
@@ -136,11 +149,17 @@ void visitRange(RootRank from, RootRank to, bool full) {
 }
 
 // Young owners that were not copied are dead: their destructors run before
-// the nursery is cleared. Copied ones are followed to their new address.
+// the nursery is cleared. Copied ones are followed to their new address;
+// those tenured in place are live when the collection reached them.
 void settleYoungOwners() {
   size_t keep = 0;
   for (KVobj* obj : gYoungOwners) {
     BlockHeader* h = headerOf(obj);
+    if (isTenuredInPlace(obj)) {
+      if (obj->epoch == gHeap.minorCount || h->forwarded) gYoungOwners[keep++] = obj;
+      else obj->~KVobj();
+      continue;
+    }
     if (!h->forwarded) {
       obj->~KVobj();
       continue;
@@ -231,12 +250,17 @@ void initGcHeap() {
   gHeap.toLimit = gHeap.toStart + kSurvivorHalfSize;
   gHeap.fromStart = gHeap.fromCursor = gHeap.toLimit;
   gHeap.fromLimit = gHeap.fromStart + kSurvivorHalfSize;
+  gHeap.tenuredStart = gHeap.tenuredEnd = gHeap.toStart;
+  gHeap.tenuredBlocks = gHeap.tenuredSeen = 0;
+  gAgedKept = 0;
+  gThawWanted = false;
   gHeap.oldStart = gHeap.oldCursor = b + kOldOffset;
   gHeap.oldLimit = gHeap.staticStart = gHeap.staticCursor = b + kStaticOffset;
   gHeap.staticEnd = b + kHeapSize;
   gHeap.minorCount = 0;
   gHeap.fullCount = 0;
   gHeap.fullBeforeMinor = FullBeforeMinor::WhenPromotionFails;
+  gHeap.tenureInPlace = true;
   advanceMemberEpoch();
   gHeap.externalSinceMinor = 0;
   gHeap.externalSinceFull = 0;
@@ -368,11 +392,15 @@ void* forwardSized(void* block, size_t bytes, bool& first) {
     return block;
   }
   BlockHeader* h = headerOf(block);
-  if (!isYoung(block)) {
+  if (staysInMinor(block)) {
     first = !h->forwarded;
     if (first) {
       h->forwarded = 1;
       gVisited.push_back(h);
+      if (isYoung(block)) {
+        h->forward = offsetOf(block);
+        ++gHeap.tenuredSeen;
+      }
     }
     return block;
   }
@@ -459,13 +487,53 @@ size_t ownerCount() { return gYoungOwners.size() + gOldOwners.size(); }
 
 namespace {
 
+bool hasTenuredStretch() { return gHeap.tenuredEnd != gHeap.tenuredStart; }
+
+// Before a minor collection: the survivor half's blocks are tenured in place
+// when the old space refused most of them past their promotion age, and
+// what else survives takes no more than a quarter of the rest of the half;
+// copying them at every collection would gain nothing. A stretch grows so
+// while its half is the one to empty, and goes back then when the old space
+// has room for it or it is wanted back (see gThawWanted).
+void settleTenuredStretch(bool mayTenure) {
+  const size_t aged = gAgedKept;
+  gAgedKept = 0;
+  gHeap.tenuredSeen = 0;
+  const bool stretch = hasTenuredStretch();
+  if (stretch) {
+    if (gHeap.fromStart != gHeap.tenuredEnd) return;  // its half takes this collection's copies
+    if (gThawWanted || oldSpaceFree() >= static_cast<size_t>(gHeap.tenuredEnd - gHeap.tenuredStart)) {
+      gHeap.fromStart = gHeap.tenuredStart;
+      gHeap.toLimit = gHeap.toStart + kSurvivorHalfSize;
+      gHeap.tenuredStart = gHeap.tenuredEnd = gHeap.toStart;
+      gHeap.tenuredBlocks = 0;
+      gThawWanted = false;
+      return;
+    }
+  }
+  gThawWanted = false;
+  const size_t used = gHeap.fromCursor - gHeap.fromStart;
+  const size_t left = kSurvivorHalfSize - (gHeap.fromCursor - (stretch ? gHeap.tenuredStart : gHeap.fromStart));
+  if (!mayTenure || !gHeap.tenureInPlace || aged < kTenureAtLeast || aged * 4 < used * 3 || (used - aged) * 4 > left)
+    return;
+  if (!stretch) gHeap.tenuredStart = gHeap.fromStart;
+  for (char* p = gHeap.fromStart; p < gHeap.fromCursor; p = heapAt(reinterpret_cast<BlockHeader*>(p)->end))
+    ++gHeap.tenuredBlocks;
+  gHeap.tenuredEnd = gHeap.fromStart = gHeap.fromCursor;
+  // Both halves take copies up to what the stretch's half has left, so
+  // either can take all that the other holds.
+  gHeap.toLimit = gHeap.toStart + left;
+}
+
 // One minor collection. False when some young blocks found no place: they
 // stayed where they were, and so the nursery is kept as it is (its cursor
-// where it was), every reference to them sound.
-bool minorCollectOnce() {
+// where it was), every reference to them sound. A stretch is tenured in
+// place only when `mayTenure`.
+bool minorCollectOnce(bool mayTenure) {
   if (gHeap.collecting) throw RuntimeError(kErrUnexpected);
   gHeap.collecting = true;
   ++gHeap.minorCount;
+  settleTenuredStretch(mayTenure);
   gFromLeft = gHeap.fromCursor - gHeap.fromStart;
   gOldRefusedFrom = SIZE_MAX;
   beginClassCensus();
@@ -495,6 +563,7 @@ bool minorCollectOnce() {
   // Moved by the next collection, which finds them young again.
   for (BlockHeader* h : gPinned) h->forwarded = 0;
   gPinned.clear();
+  if (hasTenuredStretch() && gHeap.tenuredSeen * 2 < gHeap.tenuredBlocks) gThawWanted = true;
   gHeap.fullDone = false;
   gHeap.collecting = false;
   settleOrphanClasses();
@@ -511,12 +580,18 @@ bool minorCollectOnce() {
 
 void minorCollect() {
   // The survivor half's blocks always find a place (see placeYoungCopy).
-  if (minorCollectOnce()) return;
+  if (minorCollectOnce(true)) return;
+  // A stretch tenured in place narrows both halves: it goes back first, at
+  // the latest in the second collection, which empties its half.
+  for (int i = 0; i < 2 && hasTenuredStretch(); ++i) {
+    gThawWanted = true;
+    if (minorCollectOnce(false)) return;
+  }
   // Promotion did not fit: the old space's dead blocks go and the blocks
   // left behind move now. Only when the live data does not fit even so is
   // the old space exhausted.
   fullCollect();
-  if (!minorCollectOnce()) throw RuntimeError(kErrInternalAlloc);
+  if (!minorCollectOnce(false)) throw RuntimeError(kErrInternalAlloc);
 }
 
 bool fullCollectionFresh() {

@@ -77,6 +77,15 @@ struct GcHeap {
   char* fromStart = nullptr;  // survivor half holding the survivors of the last collection
   char* fromCursor = nullptr;
   char* fromLimit = nullptr;
+  // Blocks tenured in place: a stretch at the start of one survivor half that
+  // the old space had no room for. Minor collections walk its blocks as old
+  // ones and never move them; both halves take copies only up to the rest of
+  // a half, so each half can still take all that the other holds. Empty
+  // (start == end) most of the time.
+  char* tenuredStart = nullptr;
+  char* tenuredEnd = nullptr;
+  uint32_t tenuredBlocks = 0;  // blocks in the stretch
+  uint32_t tenuredSeen = 0;    // of them reached by the minor collection under way
   char* oldStart = nullptr;
   char* oldCursor = nullptr;
   char* oldLimit = nullptr;
@@ -87,6 +96,9 @@ struct GcHeap {
   uint32_t minorCount = 0;
   uint32_t fullCount = 0;
   FullBeforeMinor fullBeforeMinor = FullBeforeMinor::WhenPromotionFails;
+  // Whether survivors the old space refuses may be tenured in place; off
+  // only for the benchmarks that compare.
+  bool tenureInPlace = true;
   // Changes whenever a remembered member location may have gone stale:
   // every collection (blocks move or are freed) and every change of a
   // class's slot layout. The member look-up cache is valid only within one.
@@ -135,6 +147,14 @@ inline size_t heapOffset(const void* p) {
 }
 inline bool inHeap(const void* p) { return heapOffset(p) < kHeapSize; }
 inline bool isYoung(const void* p) { return heapOffset(p) < kOldOffset; }
+// A young block tenured in place (see GcHeap::tenuredStart).
+inline bool isTenuredInPlace(const void* p) {
+  return reinterpret_cast<uintptr_t>(p) - reinterpret_cast<uintptr_t>(gHeap.tenuredStart) <
+         static_cast<uintptr_t>(gHeap.tenuredEnd - gHeap.tenuredStart);
+}
+// Minor collection: a block that stays where it is and is walked once, noted
+// by its epoch or header flag: outside the young areas, or tenured in place.
+inline bool staysInMinor(const void* p) { return !isYoung(p) || isTenuredInPlace(p); }
 // Minor collection: whether a block is one of this collection's copies, in the
 // survivor half that receives them.
 inline bool isCopyOfThisCollection(const void* p) {

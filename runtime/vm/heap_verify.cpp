@@ -57,6 +57,7 @@ struct Verifier {
   bool visit(const void* payload) {
     const char* p = static_cast<const char*>(payload);
     bool live = (p >= gHeap.nurseryStart && p < gHeap.nurseryCursor) || (p >= gHeap.fromStart && p < gHeap.fromCursor) ||
+                (p >= gHeap.tenuredStart && p < gHeap.tenuredEnd) ||
                 (p >= gHeap.oldStart && p < gHeap.oldCursor) || (p >= gHeap.staticStart && p < gHeap.staticCursor);
     if (!live) {
       fail(p >= gHeap.toStart && p < gHeap.toLimit ? "reference into the emptied survivor half"
@@ -83,6 +84,7 @@ std::string verifyHeap() {
   Verifier v;
   v.walk("nursery", gHeap.nurseryStart, gHeap.nurseryCursor, false);
   v.walk("survivor half", gHeap.fromStart, gHeap.fromCursor, false);
+  v.walk("stretch tenured in place", gHeap.tenuredStart, gHeap.tenuredEnd, false);
   v.walk("old space", gHeap.oldStart, gHeap.oldCursor, true);
   v.walk("static area", gHeap.staticStart, gHeap.staticCursor, false);
   if (!v.fault.empty()) return v.fault;

@@ -58,13 +58,14 @@ void KVstring::markReferences() { markBlock(text); }
 
 KVobj* forwardObject(KVobj* obj) {
   if (!obj) return nullptr;
-  if (!isYoung(obj)) {
-    // Objects outside the heap, and old and static ones (most of what a walk
-    // meets), are noted as visited by their epoch, which needs no clearing when
-    // the collection ends; a header flagged on the way (a block promoted by this
-    // collection) counts too.
+  if (staysInMinor(obj)) {
+    // Objects outside the heap, old and static ones (most of what a walk
+    // meets) and those tenured in place are noted as visited by their epoch,
+    // which needs no clearing when the collection ends; a header flagged on
+    // the way (a block promoted by this collection) counts too.
     if (obj->epoch == gHeap.minorCount || (inHeap(obj) && headerOf(obj)->forwarded)) return obj;
     obj->epoch = gHeap.minorCount;
+    gHeap.tenuredSeen += isYoung(obj);
     walkOrQueue(obj);
     return obj;
   }

@@ -212,6 +212,7 @@ void markObject(KVobj* obj);
 inline void prefetchObject(const KVobj* obj) {
   __builtin_prefetch(reinterpret_cast<const char*>(obj) - sizeof(BlockHeader));
   __builtin_prefetch(obj);
+  __builtin_prefetch(reinterpret_cast<const char*>(obj) + sizeof(KVobj));  // a member table after the fields
 }
 // Runs the hooks of the objects queued by forwardObject or markObject; the
 // collector calls it after each root, so deep graphs need no deep recursion.

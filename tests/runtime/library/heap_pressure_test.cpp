@@ -91,6 +91,33 @@ console.log("kept " @ keep.length @ " " @ s);)";
   EXPECT_EQ(out.back(), "kept " + std::to_string(n / 10) + " " + std::to_string(s));
 }
 
+TEST_P(HeapPressureTest, ObjectsKeptBeyondTheOldSpaceKeepTheirMembers) {
+  if (checkedRun(GetParam())) GTEST_SKIP() << "keeps the heap full: too long with a collection at every allocation or a check after every collection";
+  // More kept objects than the old space holds: the rest live on in a
+  // survivor half, tenured in place, while each frame throws 150,000 away
+  // and points some kept objects at new ones.
+  std::vector<std::string> out = runScript(R"(var N = 84000, keep = [], i, r, t, bad = 0, linked = 0;
+for (i = 0; i < N; i++) keep.push({x: i, y: i});
+wait;
+for (r = 0; r < 60; r++) {
+  for (i = 0; i < 150000; i++) t = {a: i, b: r};
+  for (i = r % 10; i < N; i += 1000) keep[i].y = {frame: r, n: i};
+  wait;
+}
+for (i = 0; i < N; i++) {
+  t = keep[i];
+  if (t.x != i) bad++;
+  else if (typeof(t.y) == "object") { if (t.y.n != i || t.y.frame != 50 + i % 1000) bad++; else linked++; }
+  else if (t.y != i) bad++;
+}
+console.log("bad " @ bad @ " linked " @ linked);)",
+                                           64);
+  ASSERT_FALSE(out.empty());
+  EXPECT_EQ(out.back(), "bad 0 linked 840");
+  EXPECT_GT(kv::gHeap.tenuredEnd - kv::gHeap.tenuredStart, 300000);
+  EXPECT_EQ(kv::verifyHeap(), "");
+}
+
 TEST_P(HeapPressureTest, LiveDataBeyondTheHeapStillEndsWithTheAllocationError) {
   if (checkedRun(GetParam())) GTEST_SKIP() << "fills the whole heap: too long with a collection at every allocation or a check after every collection";
   // Every record stays reachable: no collection can make room for them all.

@@ -3,6 +3,7 @@
 #include <pthread.h>
 
 #include <functional>
+#include <numeric>
 #include <random>
 #include <string>
 
@@ -41,13 +42,13 @@ class Graphs : public ::testing::Test {
 
   // A node whose text and boxed value both carry its serial, so that any
   // mix-up after a move shows.
-  TestNode* makeNode(int64_t serial) {
-    TestNode* n = newYoungObject<TestNode>();
+  TestNode* makeNode(int64_t serial) { return fillNode(newYoungObject<TestNode>(), serial, std::to_string(serial)); }
+  TestNode* fillNode(TestNode* n, int64_t serial, const std::string& text) {
     n->serial = serial;
     roots.objects.push_back(n);  // keep it across the next allocations
-    char* text = stringToHeapText(std::to_string(serial).c_str());
+    char* heapText = stringToHeapText(text.c_str());
     n = static_cast<TestNode*>(roots.objects.back());
-    n->text = text;
+    n->text = heapText;
     Value* cell = newValueCellCopy(Value::makeInt(static_cast<int32_t>(serial)));
     n = static_cast<TestNode*>(roots.objects.back());
     n->cell = cell;
@@ -271,5 +272,118 @@ TEST_F(Graphs, BoxedCopiesFollowTheirObjectAcrossACollection) {
   EXPECT_EQ(roots.cells[0]->obj, roots.objects[0]);
   EXPECT_EQ(verifyHeap(), "");
 }
+
+// Nodes kept past their promotion age while the old space is full of live
+// blocks stay in a survivor half, tenured in place. Through their whole life
+// (tenured, pointing at young nodes, partly dropped, given back and tenured
+// again, crowded by a burst of young ones, promoted once the old space has
+// room) each keeps its text, its boxed value and its links, an owner among
+// them is released once, and the heap stays sound, with and without stress.
+class Tenured : public Graphs, public ::testing::WithParamInterface<bool> {
+ protected:
+  // A node with a long text, so that a few hundred fill a good part of a half.
+  TestNode* makeLongNode(int64_t serial, bool owner = false) {
+    TestNode* n = owner ? newYoungObject<OwnerNode>(&released) : newYoungObject<TestNode>();
+    if (owner) registerOwner(n);
+    return fillNode(n, serial, textOf(serial));
+  }
+  static std::string textOf(int64_t serial) { return std::to_string(serial) + std::string(500, 'x'); }
+  // Every node from the roots and their links, checked once; their count.
+  size_t checkLong() {
+    std::vector<const KVobj*> todo(roots.objects.begin(), roots.objects.end()), seen;
+    while (!todo.empty()) {
+      const KVobj* o = todo.back();
+      todo.pop_back();
+      if (!o || std::find(seen.begin(), seen.end(), o) != seen.end()) continue;
+      seen.push_back(o);
+      auto* n = static_cast<const TestNode*>(o);
+      EXPECT_EQ(textOf(n->serial), n->text);
+      EXPECT_EQ(n->cell->i, n->serial);
+      todo.push_back(n->links[0]);
+      todo.push_back(n->links[1]);
+    }
+    return seen.size();
+  }
+  static size_t tenuredBytes() { return gHeap.tenuredEnd - gHeap.tenuredStart; }
+  // Collects with young garbage in between, as a game's frames would.
+  void frames(int count) {
+    for (int i = 0; i < count; ++i) {
+      for (int j = 0; j < 50; ++j) gcAllocYoung(2048);
+      minorCollect();
+      ASSERT_EQ(verifyHeap(), "") << "frame " << i;
+    }
+  }
+  int released = 0;
+};
+
+TEST_P(Tenured, NodesTheFullOldSpaceCannotTakeLiveTheirWholeLifeInPlace) {
+  setGcStress(GetParam());
+  std::vector<void*> filler;
+  for (size_t size : {size_t{1} << 20, size_t{1} << 12, size_t{64}})
+    while (void* p = gcTryAllocOld(size)) filler.push_back(p);
+  roots.blocks = filler;
+  for (int64_t i = 0; i < 600; ++i) roots.objects.push_back(makeLongNode(i, i % 100 == 0));
+  const uint32_t fulls = gHeap.fullCount;
+  frames(40);
+  ASSERT_GT(tenuredBytes(), 300000u);
+  EXPECT_EQ(gHeap.fullCount, fulls);
+  EXPECT_EQ(checkLong(), 600u);
+  // Tenured in place: nothing moves them.
+  const KVobj* first = roots.objects[0];
+  frames(3);
+  EXPECT_EQ(roots.objects[0], first);
+  EXPECT_TRUE(isTenuredInPlace(first));
+
+  // Young nodes reached only from tenured ones, and a tenured node's text
+  // replaced by a young one, move with the collections.
+  for (size_t i = 0; i < 600; i += 3) {
+    TestNode* young = makeLongNode(1000 + i);
+    static_cast<TestNode*>(roots.objects[i])->links[1] = young;
+  }
+  char* text = stringToHeapText(textOf(5).c_str());
+  static_cast<TestNode*>(roots.objects[5])->text = text;
+  frames(3);
+  EXPECT_EQ(checkLong(), 800u);
+  EXPECT_EQ(released, 0);
+
+  // Most nodes dropped, an owner among them: it is released once, and the
+  // stretch, mostly dead, goes back and the live nodes are tenured again.
+  roots.objects.resize(200);
+  frames(8);
+  EXPECT_EQ(released, 4);
+  EXPECT_EQ(checkLong(), 200u + 67u);
+  frames(40);
+  EXPECT_GT(tenuredBytes(), 64000u);
+  EXPECT_LT(tenuredBytes(), 300000u);
+  EXPECT_EQ(checkLong(), 267u);
+
+  // A burst of young nodes beyond what the narrowed halves take: the
+  // stretch goes back instead of a warning, an error or a full collection.
+  const size_t burst = roots.objects.size();
+  ::testing::internal::CaptureStdout();
+  for (int64_t i = 0; i < 1000; ++i) roots.objects.push_back(makeLongNode(5000 + i));
+  minorCollect();
+  std::string out = ::testing::internal::GetCapturedStdout();
+  EXPECT_EQ(out.find("emergent evac"), std::string::npos) << out;
+  EXPECT_EQ(checkLong(), 267u + 1000u);
+  EXPECT_EQ(verifyHeap(), "");
+  roots.objects.resize(burst);
+  frames(3);
+
+  // The old space's blocks go: the survivors are promoted once it has room.
+  roots.blocks.clear();
+  fullCollect();
+  frames(40);
+  EXPECT_EQ(tenuredBytes(), 0u);
+  EXPECT_FALSE(isYoung(roots.objects[0]));
+  EXPECT_EQ(checkLong(), 267u);
+  roots.objects.clear();
+  frames(1);
+  fullCollect();
+  EXPECT_EQ(released, 6);
+  EXPECT_EQ(ownerCount(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Stress, Tenured, ::testing::Bool());
 
 }  // namespace
