@@ -1,5 +1,6 @@
-// Input bytes drive allocations, links, dropped roots, collections and text
-// concatenation on test objects; the heap verifier runs after every
+// Input bytes drive allocations, links, dropped roots, collections, text
+// concatenation and an old space filled with live blocks and emptied again
+// on test objects; the heap verifier runs after every
 // collection and every node's boxed serial is checked against its own.
 #include <cstdint>
 #include <cstdio>
@@ -22,6 +23,9 @@ constexpr size_t kSlots = 16;
 
 struct Run {
   Roots roots;
+  // Old-space blocks kept apart from the nodes, so that the old space can be
+  // filled with live blocks and emptied again.
+  Roots filler;
   int released = 0;
   int owners = 0;
   int64_t serial = 0;
@@ -100,6 +104,17 @@ struct Run {
         if (roots.cells.size() > kSlots) roots.cells.erase(roots.cells.begin());
         break;
       case 9:
+        if (a >= 240) {
+          // The old space full of live blocks: what survives long enough
+          // stays in the survivor halves.
+          while (void* p = gcTryAllocOld(size_t{64} << (b % 8))) filler.blocks.push_back(p);
+          while (void* p = gcTryAllocOld(64)) filler.blocks.push_back(p);
+          break;
+        }
+        if (a == 239) {
+          filler.blocks.clear();
+          break;
+        }
         for (int i = 0; i < a % 8; ++i) roots.blocks.push_back(gcAllocYoung(8000));
         if (roots.blocks.size() > 256) roots.blocks.erase(roots.blocks.begin(), roots.blocks.begin() + 64);
         break;
@@ -114,6 +129,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static Run* run = nullptr;
   Run* next = new Run;
   kvtest::startOver(next->roots);  // releases the previous run's owners while it still exists
+  next->filler.attach();
   delete run;
   run = next;
   setWarningLimit(0, -1);
