@@ -55,6 +55,12 @@ size_t gAgedKept = 0;
 // minor collection that empties its half: it crowded out young blocks, or
 // most of its blocks are dead.
 bool gThawWanted = false;
+// The stretch crowded out young blocks: once it has gone back, no stretch is
+// tenured for the next kTenureHoldOff minor collections, so a game whose young
+// survivors come in bursts does not have one made and given back again and again.
+bool gCrowded = false;
+uint32_t gTenureHoldOff = 0;
+constexpr uint32_t kTenureHoldOff = 64;
 // A stretch is tenured in place when at least this many bytes of the survivor
 // half are past their promotion age and the old space has no room for them.
 constexpr size_t kTenureAtLeast = 64u << 10;
@@ -110,7 +116,7 @@ char* placeYoungCopy(char* block, BlockHeader* h, size_t size) {
       return p;
     }
     // A half narrowed by blocks tenured in place is not full: they go back.
-    if (gHeap.tenuredEnd != gHeap.tenuredStart) gThawWanted = true;
+    if (gHeap.tenuredEnd != gHeap.tenuredStart) gThawWanted = gCrowded = true;
     else noteEvacuation();
   }
   if (size < gOldRefusedFrom) {
@@ -253,7 +259,8 @@ void initGcHeap() {
   gHeap.tenuredStart = gHeap.tenuredEnd = gHeap.toStart;
   gHeap.tenuredBlocks = gHeap.tenuredSeen = 0;
   gAgedKept = 0;
-  gThawWanted = false;
+  gThawWanted = gCrowded = false;
+  gTenureHoldOff = 0;
   gHeap.oldStart = gHeap.oldCursor = b + kOldOffset;
   gHeap.oldLimit = gHeap.staticStart = gHeap.staticCursor = b + kStaticOffset;
   gHeap.staticEnd = b + kHeapSize;
@@ -399,7 +406,7 @@ void* forwardSized(void* block, size_t bytes, bool& first) {
       gVisited.push_back(h);
       if (isYoung(block)) {
         h->forward = offsetOf(block);
-        ++gHeap.tenuredSeen;
+        noteTenuredReached(block);
       }
     }
     return block;
@@ -494,28 +501,35 @@ bool hasTenuredStretch() { return gHeap.tenuredEnd != gHeap.tenuredStart; }
 // what else survives takes no more than a quarter of the rest of the half;
 // copying them at every collection would gain nothing. A stretch grows so
 // while its half is the one to empty, and goes back then when the old space
-// has room for it or it is wanted back (see gThawWanted).
-void settleTenuredStretch(bool mayTenure) {
+// has room for it or it is wanted back (see gThawWanted). Answers the bytes
+// of the survivor half in use that are known dead: those of a stretch gone
+// back that the last collection did not reach.
+size_t settleTenuredStretch(bool mayTenure) {
   const size_t aged = gAgedKept;
+  const size_t reached = gHeap.tenuredSeenBytes;
   gAgedKept = 0;
   gHeap.tenuredSeen = 0;
+  gHeap.tenuredSeenBytes = 0;
+  if (gTenureHoldOff) --gTenureHoldOff;
   const bool stretch = hasTenuredStretch();
   if (stretch) {
-    if (gHeap.fromStart != gHeap.tenuredEnd) return;  // its half takes this collection's copies
-    if (gThawWanted || oldSpaceFree() >= static_cast<size_t>(gHeap.tenuredEnd - gHeap.tenuredStart)) {
+    if (gHeap.fromStart != gHeap.tenuredEnd) return 0;  // its half takes this collection's copies
+    const size_t bytes = gHeap.tenuredEnd - gHeap.tenuredStart;
+    if (gThawWanted || oldSpaceFree() >= bytes) {
       gHeap.fromStart = gHeap.tenuredStart;
       gHeap.toLimit = gHeap.toStart + kSurvivorHalfSize;
       gHeap.tenuredStart = gHeap.tenuredEnd = gHeap.toStart;
       gHeap.tenuredBlocks = 0;
-      gThawWanted = false;
-      return;
+      if (gCrowded) gTenureHoldOff = kTenureHoldOff;
+      gThawWanted = gCrowded = false;
+      return bytes - std::min(bytes, reached);
     }
   }
-  gThawWanted = false;
+  gThawWanted = gCrowded = false;
   const size_t used = gHeap.fromCursor - gHeap.fromStart;
   const size_t left = kSurvivorHalfSize - (gHeap.fromCursor - (stretch ? gHeap.tenuredStart : gHeap.fromStart));
-  if (!mayTenure || !gHeap.tenureInPlace || aged < kTenureAtLeast || aged * 4 < used * 3 || (used - aged) * 4 > left)
-    return;
+  if (!mayTenure || !gHeap.tenureInPlace || gTenureHoldOff || aged < kTenureAtLeast || aged * 4 < used * 3 || (used - aged) * 4 > left)
+    return 0;
   if (!stretch) gHeap.tenuredStart = gHeap.fromStart;
   for (char* p = gHeap.fromStart; p < gHeap.fromCursor; p = heapAt(reinterpret_cast<BlockHeader*>(p)->end))
     ++gHeap.tenuredBlocks;
@@ -523,6 +537,7 @@ void settleTenuredStretch(bool mayTenure) {
   // Both halves take copies up to what the stretch's half has left, so
   // either can take all that the other holds.
   gHeap.toLimit = gHeap.toStart + left;
+  return 0;
 }
 
 // One minor collection. False when some young blocks found no place: they
@@ -533,8 +548,8 @@ bool minorCollectOnce(bool mayTenure) {
   if (gHeap.collecting) throw RuntimeError(kErrUnexpected);
   gHeap.collecting = true;
   ++gHeap.minorCount;
-  settleTenuredStretch(mayTenure);
-  gFromLeft = gHeap.fromCursor - gHeap.fromStart;
+  const size_t dead = settleTenuredStretch(mayTenure);
+  gFromLeft = gHeap.fromCursor - gHeap.fromStart - dead;
   gOldRefusedFrom = SIZE_MAX;
   beginClassCensus();
   advanceMemberEpoch();
@@ -584,7 +599,7 @@ void minorCollect() {
   // A stretch tenured in place narrows both halves: it goes back first, at
   // the latest in the second collection, which empties its half.
   for (int i = 0; i < 2 && hasTenuredStretch(); ++i) {
-    gThawWanted = true;
+    gThawWanted = gCrowded = true;
     if (minorCollectOnce(false)) return;
   }
   // Promotion did not fit: the old space's dead blocks go and the blocks

@@ -86,6 +86,7 @@ struct GcHeap {
   char* tenuredEnd = nullptr;
   uint32_t tenuredBlocks = 0;  // blocks in the stretch
   uint32_t tenuredSeen = 0;    // of them reached by the minor collection under way
+  size_t tenuredSeenBytes = 0;  // and their bytes, headers included
   char* oldStart = nullptr;
   char* oldCursor = nullptr;
   char* oldLimit = nullptr;
@@ -155,6 +156,11 @@ inline bool isTenuredInPlace(const void* p) {
 // Minor collection: a block that stays where it is and is walked once, noted
 // by its epoch or header flag: outside the young areas, or tenured in place.
 inline bool staysInMinor(const void* p) { return !isYoung(p) || isTenuredInPlace(p); }
+// Minor collection: a block tenured in place was reached.
+inline void noteTenuredReached(const void* payload) {
+  ++gHeap.tenuredSeen;
+  gHeap.tenuredSeenBytes += gHeap.base + headerOf(payload)->end - reinterpret_cast<const char*>(headerOf(payload));
+}
 // Minor collection: whether a block is one of this collection's copies, in the
 // survivor half that receives them.
 inline bool isCopyOfThisCollection(const void* p) {

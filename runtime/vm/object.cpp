@@ -65,7 +65,8 @@ KVobj* forwardObject(KVobj* obj) {
     // the way (a block promoted by this collection) counts too.
     if (obj->epoch == gHeap.minorCount || (inHeap(obj) && headerOf(obj)->forwarded)) return obj;
     obj->epoch = gHeap.minorCount;
-    gHeap.tenuredSeen += isYoung(obj);
+    if (isYoung(obj)) [[unlikely]]
+      noteTenuredReached(obj);
     walkOrQueue(obj);
     return obj;
   }

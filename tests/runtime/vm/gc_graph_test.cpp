@@ -276,8 +276,7 @@ TEST_F(Graphs, BoxedCopiesFollowTheirObjectAcrossACollection) {
 // Nodes kept past their promotion age while the old space is full of live
 // blocks stay in a survivor half, tenured in place. Through their whole life
 // (tenured, pointing at young nodes, partly dropped, given back and tenured
-// again, crowded by a burst of young ones, promoted once the old space has
-// room) each keeps its text, its boxed value and its links, an owner among
+// again, promoted once the old space has room) each keeps its text, its boxed value and its links, an owner among
 // them is released once, and the heap stays sound, with and without stress.
 class Tenured : public Graphs, public ::testing::WithParamInterface<bool> {
  protected:
@@ -356,19 +355,6 @@ TEST_P(Tenured, NodesTheFullOldSpaceCannotTakeLiveTheirWholeLifeInPlace) {
   EXPECT_GT(tenuredBytes(), 64000u);
   EXPECT_LT(tenuredBytes(), 300000u);
   EXPECT_EQ(checkLong(), 267u);
-
-  // A burst of young nodes beyond what the narrowed halves take: the
-  // stretch goes back instead of a warning, an error or a full collection.
-  const size_t burst = roots.objects.size();
-  ::testing::internal::CaptureStdout();
-  for (int64_t i = 0; i < 1000; ++i) roots.objects.push_back(makeLongNode(5000 + i));
-  minorCollect();
-  std::string out = ::testing::internal::GetCapturedStdout();
-  EXPECT_EQ(out.find("emergent evac"), std::string::npos) << out;
-  EXPECT_EQ(checkLong(), 267u + 1000u);
-  EXPECT_EQ(verifyHeap(), "");
-  roots.objects.resize(burst);
-  frames(3);
 
   // The old space's blocks go: the survivors are promoted once it has room.
   roots.blocks.clear();

@@ -276,6 +276,49 @@ TEST_F(Heap, SurvivorsTheFullOldSpaceCannotTakeCostNoFullCollections) {
   expectSound();
 }
 
+TEST_F(Heap, YoungBlocksCrowdedOutByATenuredStretchTakeItsRoomBack) {
+  // The survivors past their promotion age are tenured in place; 30 of the 75
+  // die. A burst of young blocks that the halves narrowed by the stretch cannot
+  // take, but the whole half can beside the live ones, brings neither warning
+  // 27 nor a full collection: the stretch goes back. It is not tenured again
+  // at once, though its blocks are all aged again, but in time.
+  fillOldSpaceBehindSurvivors(roots, true);
+  auto keptIntact = [this] {
+    for (int i = 30; i < 75; ++i) {
+      const char* b = static_cast<const char*>(roots.blocks[i]);
+      if (b[0] != 'a' + i % 26 || b[7999] != 'a' + i % 26) return false;
+    }
+    return true;
+  };
+  for (int i = 0; i < 36; ++i) minorCollect();
+  const size_t tenured = gHeap.tenuredEnd - gHeap.tenuredStart;
+  ASSERT_GE(tenured, 75 * (sizeof(BlockHeader) + 8000));
+  for (int i = 0; i < 30; ++i) roots.blocks[i] = nullptr;
+  minorCollect();
+  ASSERT_EQ(static_cast<size_t>(gHeap.tenuredEnd - gHeap.tenuredStart), tenured);
+  const size_t burst = roots.blocks.size();
+  addLettered(roots, 60, 'A');
+  const uint32_t fulls = gHeap.fullCount;
+  ::testing::internal::CaptureStdout();
+  minorCollect();
+  std::string out = ::testing::internal::GetCapturedStdout();
+  EXPECT_EQ(out.find("emergent evac"), std::string::npos) << out;
+  EXPECT_EQ(gHeap.fullCount, fulls);
+  EXPECT_EQ(gHeap.tenuredEnd, gHeap.tenuredStart);
+  EXPECT_TRUE(keptIntact());
+  EXPECT_TRUE(letteredIntact(roots, burst, 60, 'A'));
+  expectSound();
+  roots.blocks.resize(burst);
+  for (int i = 0; i < 3; ++i) minorCollect();
+  EXPECT_EQ(gHeap.tenuredEnd, gHeap.tenuredStart);
+  for (int i = 0; i < 70; ++i) minorCollect();
+  EXPECT_GE(static_cast<size_t>(gHeap.tenuredEnd - gHeap.tenuredStart), 45 * (sizeof(BlockHeader) + 8000));
+  EXPECT_LE(static_cast<size_t>(gHeap.tenuredEnd - gHeap.tenuredStart), tenured - 30 * (sizeof(BlockHeader) + 8000));
+  EXPECT_TRUE(keptIntact());
+  EXPECT_EQ(gHeap.fullCount, fulls);
+  expectSound();
+}
+
 TEST_F(Heap, YoungBlocksBeyondTheHalfAndAFullOldSpaceBringAFullCollectionOrError8) {
   // The survivor half's blocks and as many from the nursery: together more
   // than the other half takes. With the old space's blocks dead, a full
