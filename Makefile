@@ -12,6 +12,10 @@
 #                 without a display)
 
 JOBS ?= $(shell nproc)
+# The ordinary and the checking builds' test halves run twice as many tests at once as
+# there are cores: many tests wait (for a screen's vertical blank, a sound's end, a
+# movie's frames) and leave their core to another test meanwhile.
+TEST_JOBS ?= $(shell expr 2 \* $(JOBS))
 FUZZ_SECONDS ?= 300
 RUN_FRAMES ?= 120
 EXAMPLE ?= arcade
@@ -68,11 +72,11 @@ test: deps
 # Each test program runs once as a whole, with the script cases and every other test;
 # each test on its own (label "each") runs in the checking builds.
 check:
-	cd build && ctest --output-on-failure -j $(JOBS) -LE '^each$$'
+	cd build && ctest --output-on-failure -j $(TEST_JOBS) -LE '^each$$'
 
 # Every test of the ordinary build, each on its own too.
 check-each:
-	cd build && ctest --output-on-failure -j $(JOBS)
+	cd build && ctest --output-on-failure -j $(TEST_JOBS)
 
 asan-test: deps
 	$(MAKE) asan-build
@@ -85,7 +89,7 @@ asan-build:
 asan-check:
 	cd build-asan && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  LSAN_OPTIONS=suppressions=$(CURDIR)/tests/platform/win/display/lsan.supp \
-	  ctest --output-on-failure -j $(JOBS) -LE '^whole$$' -E '$(ASAN_SKIP)'
+	  ctest --output-on-failure -j $(TEST_JOBS) -LE '^whole$$' -E '$(ASAN_SKIP)'
 
 # A report fails the test that made it. Libraries the checker cannot see into are
 # listed in tests/tsan/tsan.supp.
@@ -99,7 +103,7 @@ tsan-build:
 
 tsan-check:
 	cd build-tsan && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$(CURDIR)/tests/tsan/tsan.supp" \
-	  ctest --output-on-failure -j $(JOBS) -L '$(TSAN_LABELS)' -E '$(TSAN_SKIP)'
+	  ctest --output-on-failure -j $(TEST_JOBS) -L '$(TSAN_LABELS)' -E '$(TSAN_SKIP)'
 
 # The script cases and the runtime's unit tests, every part of the interpreter the
 # collector must see, on the ordinary build with a collection at every allocation and
