@@ -2,6 +2,7 @@
 // copies move bytes, others run rows of texels through the formats' row routines.
 #include "platform/gpu/copy.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #if defined(__SSE2__)
@@ -396,6 +397,8 @@ Status fillImpl(Texture& dst, int sub, const Box* rect, const Float4& colour, Fo
   if (b.left == b.right || b.top == b.bottom) return Status::ok;
   uint8_t texel[16];
   info.storeRow(&colour, texel, 1);
+  // A new graph is cleared to zero once it is made; its storage already is.
+  if (dst.blank() && std::all_of(texel, texel + info.bytes, [](uint8_t v) { return v == 0; })) return Status::ok;
   for (int p = 0; p < dst.samples(); ++p) fillStored(dst.plane(sub, p), s.pitch, info.bytes, b, texel);
   return Status::ok;
 }

@@ -120,7 +120,7 @@ Status createTexture(const TextureDesc& desc, const InitialData* initial, Ref<Te
                     static_cast<const uint8_t*>(initial[i].data) + size_t(r) * initial[i].pitch, s.pitch);
     }
   }
-  out = Ref<Texture>::adopt(new Texture(d, std::move(subs), std::move(storage), offset));
+  out = Ref<Texture>::adopt(new Texture(d, std::move(subs), std::move(storage), offset, initial == nullptr));
   return Status::ok;
 }
 

@@ -1,5 +1,9 @@
 // Copies, stretches, uploads, fills, maps and the refusals that keep every write inside
 // its resource.
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstring>
 #include <iterator>
 #include <random>
@@ -291,6 +295,64 @@ TEST_F(GpuCopy, DepthClearsMatchAPlainClearWhateverCameBetween) {
         EXPECT_EQ(depth->writes(), after);
       }
   }
+}
+
+// A new graph is filled with zero once it is made. The fill finds nothing to do while no
+// byte was ever written (its pages stay unmade), and every write that could leave a byte
+// set, before or after, makes the next fill land in full.
+TEST_F(GpuCopy, ZeroFillsSkipOnlyTexturesNoByteWasWrittenTo) {
+  enum class Before { nothing, initial, upload, storage, fill, map };
+  const Box part{1, 0, 3, 2};
+  for (Before before : {Before::nothing, Before::initial, Before::upload, Before::storage, Before::fill, Before::map})
+    for (const Box* rect : {static_cast<const Box*>(nullptr), &part}) {
+      SCOPED_TRACE("write " + std::to_string(int(before)) + (rect ? " part" : " whole"));
+      const Bytes ones(4 * 4 * 3, 0x5A);
+      Ref<Texture> t;
+      if (before == Before::initial) {
+        TextureDesc d;
+        d.width = 4, d.height = 3, d.format = Format::R8G8B8A8, d.bind = kBindShaderResource;
+        const InitialData init{ones.data(), 16};
+        ASSERT_EQ(createTexture(d, &init, t), Status::ok);
+      } else {
+        t = makeTexture(Format::R8G8B8A8, 4, 3);
+      }
+      if (before == Before::upload) ASSERT_EQ(updateSubresource(*t, 0, nullptr, ones.data(), 16), Status::ok);
+      if (before == Before::storage) std::memcpy(t->storage(), ones.data(), ones.size());
+      if (before == Before::fill) ASSERT_EQ(fillRect(*t, 0, nullptr, Float4{1, 0, 0, 1}), Status::ok);
+      if (before == Before::map) {
+        t->setMapped(0, true);
+        std::memcpy(const_cast<uint8_t*>(static_cast<const Texture&>(*t).data(0)), ones.data(), ones.size());
+        t->setMapped(0, false);
+      }
+      const Texture& view = *t;
+      Bytes model(view.data(0), view.data(0) + ones.size());
+      for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 4; ++x)
+          if (!rect || (x >= rect->left && x < rect->right && y >= rect->top && y < rect->bottom))
+            std::fill_n(model.begin() + (y * 4 + x) * 4, 4, uint8_t(0));
+      ASSERT_EQ(fillRect(*t, 0, rect, Float4{0, 0, 0, 0}), Status::ok);
+      EXPECT_EQ(Bytes(view.data(0), view.data(0) + ones.size()), model);
+      // A colour after the skipped fill lands, and zero over it clears it again.
+      ASSERT_EQ(fillRect(*t, 0, nullptr, Float4{0, 0, 1, 1}), Status::ok);
+      EXPECT_EQ(texelBytes(view, 0, 3, 2), (Bytes{0, 0, 255, 255}));
+      ASSERT_EQ(fillRect(*t, 0, nullptr, Float4{0, 0, 0, 0}), Status::ok);
+      EXPECT_EQ(texelBytes(view, 0, 3, 2), (Bytes{0, 0, 0, 0}));
+    }
+  // A negative zero is a set bit: it is stored, not skipped.
+  Ref<Texture> f = makeTexture(Format::R32F, 2, 2);
+  ASSERT_EQ(fillRect(*f, 0, nullptr, Float4{-0.0f, 0, 0, 0}), Status::ok);
+  EXPECT_EQ(texelBytes(*f, 0, 1, 1), (Bytes{0, 0, 0, 0x80}));
+  // A 64 MB texture cleared once it is made keeps its pages unmade, as the largest work
+  // screens a filter makes must.
+  Ref<Texture> big = makeTexture(Format::R8G8B8A8, 4096, 4096, 1, kBindShaderResource | kBindRenderTarget);
+  ASSERT_EQ(fillRect(*big, 0, nullptr, Float4{0, 0, 0, 0}), Status::ok);
+  const long page = sysconf(_SC_PAGESIZE);
+  const Texture& b = *big;
+  const auto start = reinterpret_cast<uintptr_t>(b.data(0)) / uintptr_t(page) * uintptr_t(page) + uintptr_t(page);
+  const size_t pages = b.storageSize() / size_t(page) - 2;
+  std::vector<unsigned char> resident(pages);
+  ASSERT_EQ(mincore(reinterpret_cast<void*>(start), pages * size_t(page), resident.data()), 0);
+  EXPECT_LT(std::count_if(resident.begin(), resident.end(), [](unsigned char r) { return r & 1; }), long(pages / 100));
 }
 
 TEST_F(GpuCopy, ViewsKeepTheirTextureAlive) {

@@ -455,7 +455,8 @@ def compare_run(program, spec, work, words):
     # The second run's own pixel lines hold the first renderer's values; only the frame counts.
     path = os.path.join(other, "frame.png")
     if not os.path.exists(path):
-        return f"compare: the run with {words[1]} missing dumped no frame"
+        why = "; ".join(f for f in failures if f)
+        return f"compare: the run with {words[1]} missing dumped no frame" + (f" ({why})" if why else "")
     return compare_frames(os.path.join(work, "frame.png"), path, words)
 
 
