@@ -343,7 +343,9 @@ TEST_F(GpuCopy, ZeroFillsSkipOnlyTexturesNoByteWasWrittenTo) {
   ASSERT_EQ(fillRect(*f, 0, nullptr, Float4{-0.0f, 0, 0, 0}), Status::ok);
   EXPECT_EQ(texelBytes(*f, 0, 1, 1), (Bytes{0, 0, 0, 0x80}));
   // A 64 MB texture cleared once it is made keeps its pages unmade, as the largest work
-  // screens a filter makes must.
+  // screens a filter makes must. (The thread checker's allocator writes every byte that
+  // calloc hands out, so there the pages are made before the fill.)
+#if !defined(__SANITIZE_THREAD__)
   Ref<Texture> big = makeTexture(Format::R8G8B8A8, 4096, 4096, 1, kBindShaderResource | kBindRenderTarget);
   ASSERT_EQ(fillRect(*big, 0, nullptr, Float4{0, 0, 0, 0}), Status::ok);
   const long page = sysconf(_SC_PAGESIZE);
@@ -353,6 +355,7 @@ TEST_F(GpuCopy, ZeroFillsSkipOnlyTexturesNoByteWasWrittenTo) {
   std::vector<unsigned char> resident(pages);
   ASSERT_EQ(mincore(reinterpret_cast<void*>(start), pages * size_t(page), resident.data()), 0);
   EXPECT_LT(std::count_if(resident.begin(), resident.end(), [](unsigned char r) { return r & 1; }), long(pages / 100));
+#endif
 }
 
 TEST_F(GpuCopy, ViewsKeepTheirTextureAlive) {
