@@ -108,19 +108,20 @@ Status createTexture(const TextureDesc& desc, const InitialData* initial, Ref<Te
       subs.push_back(s);
     }
   }
+  if (initial && d.samples != 1) return Status::invalidArgument;
+  for (size_t i = 0; initial && i < subs.size(); ++i)
+    if (!initial[i].data || initial[i].pitch < subs[i].pitch) return Status::invalidArgument;
   auto storage = zeroed(offset);
   if (!storage) return Status::outOfMemory;
-  if (initial && d.samples != 1) return Status::invalidArgument;
-  if (initial) {
-    for (size_t i = 0; i < subs.size(); ++i) {
-      const Subresource& s = subs[i];
-      if (!initial[i].data || initial[i].pitch < s.pitch) return Status::invalidArgument;
-      for (int r = 0; r < s.rows; ++r)
-        std::memcpy(storage.get() + s.offset + size_t(r) * s.pitch,
-                    static_cast<const uint8_t*>(initial[i].data) + size_t(r) * initial[i].pitch, s.pitch);
-    }
+  Ref<Texture> t = Ref<Texture>::adopt(new Texture(d, std::move(subs), std::move(storage), offset));
+  // Contents go in through data(), so the texture counts them as written.
+  for (int i = 0; initial && i < t->subresourceCount(); ++i) {
+    const Subresource& s = t->sub(i);
+    uint8_t* rows = t->data(i);
+    const auto* from = static_cast<const uint8_t*>(initial[i].data);
+    for (int r = 0; r < s.rows; ++r) std::memcpy(rows + size_t(r) * s.pitch, from + size_t(r) * initial[i].pitch, s.pitch);
   }
-  out = Ref<Texture>::adopt(new Texture(d, std::move(subs), std::move(storage), offset, initial == nullptr));
+  out = std::move(t);
   return Status::ok;
 }
 

@@ -199,9 +199,9 @@ class Texture final : public Resource {
   uint8_t* plane(int i, int sample) { return data(i) + size_t(sample) * subs_[size_t(i)].size; }
   const uint8_t* plane(int i, int sample) const { return data(i) + size_t(sample) * subs_[size_t(i)].size; }
   size_t storageSize() const { return storageSize_; }
-  // Every byte still zero: made without contents and never handed out for writing since.
-  // A zero fill then has nothing to do and leaves the untouched pages unmade.
-  bool blank() const { return madeBlank_ && writes() == 0; }
+  // Every byte still zero: no byte was ever handed out for writing, contents at creation
+  // included. A zero fill then has nothing to do and leaves the untouched pages unmade.
+  bool blank() const { return writes() == 0; }
   uint8_t* storage() {
     noteWrite();
     return storage_.get();
@@ -209,16 +209,15 @@ class Texture final : public Resource {
 
  private:
   friend Status createTexture(const TextureDesc&, const InitialData*, Ref<Texture>&);
-  Texture(const TextureDesc& d, std::vector<Subresource> subs, Storage storage, size_t size, bool blank)
+  Texture(const TextureDesc& d, std::vector<Subresource> subs, Storage storage, size_t size)
       : Resource(Kind::texture, d.usage, d.bind, d.cpuAccess, int(subs.size())), desc_(d), subs_(std::move(subs)),
-        storage_(std::move(storage)), storageSize_(size), madeBlank_(blank) {
+        storage_(std::move(storage)), storageSize_(size) {
     noteTexelWrite();  // a new texture may sit where a presented one was
   }
   TextureDesc desc_;
   std::vector<Subresource> subs_;
   Storage storage_;
   size_t storageSize_;
-  bool madeBlank_;
 };
 
 class Buffer final : public Resource {
