@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <initializer_list>
 #include <mutex>
 #include <utility>
 
@@ -123,14 +124,129 @@ struct TrackWalk {
   bool stuck = false;
 };
 
+// What a walk carries on to the next walk of the same track.
+struct TrackState {
+  std::uint8_t status = 0;  // the running status
+  // Ticks of events that were read but wrote nothing (an escape of bytes that play
+  // nothing): the next event written waits them too, so that later events keep their time.
+  std::uint64_t carried = 0;
+  // An exclusive message begun and not ended by its 0xF7 (the first packet of a divided
+  // message, or one opened inside an escape), with the bytes after its 0xF0 so far.
+  bool open = false;
+  std::vector<std::uint8_t> exclusive;
+};
+
+void putNumber(std::vector<std::uint8_t>* out, std::uint32_t value) {  // a variable-length quantity
+  std::uint8_t bytes[4];
+  int n = 0;
+  do {
+    bytes[n++] = static_cast<std::uint8_t>(value & 0x7F);
+    value >>= 7;
+  } while (value != 0 && n < 4);
+  while (n > 0) {
+    --n;
+    out->push_back(static_cast<std::uint8_t>(bytes[n] | (n > 0 ? 0x80 : 0)));
+  }
+}
+
+// The delta time of an event about to be written: its own bytes as they were, or, with
+// ticks carried, the sum (a sum past the largest delta a file can hold goes first in
+// empty sequencer-specific events, which play nothing).
+void putDelta(std::vector<std::uint8_t>* out, TrackState* state, const std::uint8_t* own, std::size_t ownBytes,
+              std::uint32_t ownValue) {
+  if (state->carried == 0) {
+    out->insert(out->end(), own, own + ownBytes);
+    return;
+  }
+  constexpr std::uint32_t kLargest = 0x0FFFFFFF;
+  std::uint64_t total = state->carried + ownValue;
+  state->carried = 0;
+  for (; total > kLargest; total -= kLargest) {
+    putNumber(out, kLargest);
+    out->insert(out->end(), {0xFF, 0x7F, 0x00});
+  }
+  putNumber(out, static_cast<std::uint32_t>(total));
+}
+
+// An escape event's bytes go to the device as they stand, but the synthesiser's reader
+// takes no escape events: they are written as the events that send the same messages.
+// Channel messages become channel events (running status inside the escape is the
+// escape's own); an exclusive message, whole in the escape or ended by it (the later
+// packets of a divided message), becomes an exclusive event of the whole message at the
+// escape's time; real-time and system common messages, which a synthesiser does
+// nothing with, and a message the escape leaves unfinished write nothing. With nothing
+// written, the escape's ticks are carried to the next event.
+void writeEscape(const std::uint8_t* data, std::size_t length, const std::uint8_t* delta, std::size_t deltaBytes,
+                 std::uint32_t deltaValue, std::vector<std::uint8_t>* out, TrackState* state) {
+  bool first = true;
+  const auto event = [&](std::initializer_list<std::uint8_t> head, const std::vector<std::uint8_t>* body) {
+    if (first) {
+      putDelta(out, state, delta, deltaBytes, deltaValue);
+      first = false;
+    } else {
+      out->push_back(0x00);
+    }
+    out->insert(out->end(), head);
+    if (body != nullptr) {
+      putNumber(out, static_cast<std::uint32_t>(body->size()));
+      out->insert(out->end(), body->begin(), body->end());
+    }
+  };
+  std::uint8_t status = 0, message[2] = {};
+  int have = 0, skip = 0;
+  for (std::size_t i = 0; i < length; ++i) {
+    const std::uint8_t b = data[i];
+    if (b >= 0xF8) continue;  // real time, between the bytes of any message
+    if (state->open) {
+      if (b < 0x80) {
+        state->exclusive.push_back(b);
+        continue;
+      }
+      state->open = false;
+      if (b == 0xF7) {
+        state->exclusive.push_back(0xF7);
+        event({0xF0}, &state->exclusive);
+        state->exclusive.clear();
+        continue;
+      }
+      state->exclusive.clear();  // cut off by another status: not a message
+    }
+    if (b == 0xF0) {
+      state->open = true;
+      state->exclusive.clear();
+      status = 0;
+    } else if (b >= 0xF1) {
+      status = 0;  // system common: its data bytes are skipped
+      skip = b == 0xF2 ? 2 : (b == 0xF1 || b == 0xF3) ? 1 : 0;
+    } else if (b >= 0x80) {
+      status = b;
+      have = 0;
+      skip = 0;
+    } else if (skip > 0) {
+      --skip;
+    } else if (status != 0) {
+      message[have++] = b;
+      if (have == ((status & 0xE0) == 0xC0 ? 1 : 2)) {
+        if (have == 1) {
+          event({status, message[0]}, nullptr);
+        } else {
+          event({status, message[0], message[1]}, nullptr);
+        }
+        have = 0;
+      }
+    }
+  }
+  if (first) state->carried += deltaValue;
+}
+
 // Walks the events of [at, limit), appending each whole one to `out` in a form the
 // synthesiser's reader takes: every channel event with its status (running status is
 // kept across exclusive and meta events, as the walk reads it), an escape event (0xF7)
-// as a sequencer-specific meta event of the same bytes, which nothing plays, and tempo
-// events as `form` says. Stops after the end of track, before an event cut by `limit`
-// or one it does not know; `status` is the running status, kept from walk to walk.
+// as writeEscape writes it, and tempo events as `form` says. Stops after the end of
+// track, before an event cut by `limit` or one it does not know; `state` goes on from
+// walk to walk of a track.
 TrackWalk walkTrack(const std::vector<std::uint8_t>& bytes, std::size_t at, std::size_t limit, const TrackForm& form,
-                    std::vector<std::uint8_t>* out, std::uint8_t* status) {
+                    std::vector<std::uint8_t>* out, TrackState* state) {
   const auto number = [&](std::size_t* pos, std::uint32_t* value) {  // a variable-length quantity
     *value = 0;
     for (int i = 0; i < 4 && *pos < limit; ++i) {
@@ -160,7 +276,6 @@ TrackWalk walkTrack(const std::vector<std::uint8_t>& bytes, std::size_t at, std:
       pos += 2;
       if (!number(&pos, &length)) return walk;
     } else if (first == 0xF0 || first == 0xF7) {
-      if (first == 0xF7) head[0] = 0xFF, head[1] = 0x7F, headBytes = 2;
       ++pos;
       if (!number(&pos, &length)) return walk;
     } else if (first >= 0xF0) {
@@ -168,27 +283,38 @@ TrackWalk walkTrack(const std::vector<std::uint8_t>& bytes, std::size_t at, std:
       return walk;
     } else {
       if (first & 0x80) {
-        *status = first;
+        state->status = first;
         ++pos;
-      } else if (*status == 0) {
+      } else if (state->status == 0) {
         walk.stuck = true;
         return walk;
       }
-      head[0] = *status;
-      length = (*status & 0xE0) == 0xC0 ? 1 : 2;  // program and channel pressure have one data byte
+      head[0] = state->status;
+      length = (state->status & 0xE0) == 0xC0 ? 1 : 2;  // program and channel pressure have one data byte
     }
     if (length > limit - pos) return walk;
-    out->insert(out->end(), bytes.begin() + static_cast<std::ptrdiff_t>(start),
-                bytes.begin() + static_cast<std::ptrdiff_t>(deltaEnd));
-    out->insert(out->end(), head, head + headBytes);
-    // The length as it was written (an exclusive or meta event's), then the data.
-    const std::size_t lengthStart = first >= 0xF0 ? deltaEnd + (first == 0xFF ? 2 : 1) : pos;
-    if (tempo && form.tempo != 0 && length == 3) {
-      out->insert(out->end(), {0x03, static_cast<std::uint8_t>(form.tempo >> 16),
-                               static_cast<std::uint8_t>(form.tempo >> 8), static_cast<std::uint8_t>(form.tempo)});
+    const std::uint8_t* data = bytes.data() + pos;
+    if (first == 0xF7) {
+      writeEscape(data, length, bytes.data() + start, deltaEnd - start, delta, out, state);
     } else {
-      out->insert(out->end(), bytes.begin() + static_cast<std::ptrdiff_t>(lengthStart),
-                  bytes.begin() + static_cast<std::ptrdiff_t>(pos + length));
+      putDelta(out, state, bytes.data() + start, deltaEnd - start, delta);
+      out->insert(out->end(), head, head + headBytes);
+      // The length as it was written (an exclusive or meta event's), then the data.
+      const std::size_t lengthStart = first >= 0xF0 ? deltaEnd + (first == 0xFF ? 2 : 1) : pos;
+      if (tempo && form.tempo != 0 && length == 3) {
+        out->insert(out->end(), {0x03, static_cast<std::uint8_t>(form.tempo >> 16),
+                                 static_cast<std::uint8_t>(form.tempo >> 8), static_cast<std::uint8_t>(form.tempo)});
+      } else {
+        out->insert(out->end(), bytes.begin() + static_cast<std::ptrdiff_t>(lengthStart),
+                    bytes.begin() + static_cast<std::ptrdiff_t>(pos + length));
+      }
+      if (first == 0xF0) {
+        // The synthesiser takes the event as a whole message either way; one without its
+        // 0xF7 may be the first packet of a divided message, which escapes go on with.
+        state->open = length == 0 || data[length - 1] != 0xF7;
+        state->exclusive.assign(data, data + length);
+        if (!state->open) state->exclusive.clear();
+      }
     }
     pos += length;
     walk.end = pos;
@@ -246,9 +372,9 @@ bool RepairMidiFile(std::vector<std::uint8_t>* file) {
   // - chunks of other kinds are dropped, and the header counts the tracks there are;
   // - the header is 6 bytes, and events are written as walkTrack writes them;
   // - SMPTE time (frames a second and ticks a frame) becomes ticks a quarter at a fixed
-  //   tempo that gives the same ticks a second.
-  // A track holding an event the walk does not know is kept as it is, for the
-  // synthesiser to judge.
+  //   tempo that gives the same ticks a second;
+  // - a track holding an event the walk does not know is cut before it, as a track cut
+  //   short is: the reader refuses the whole file for one such event.
   std::vector<std::uint8_t> out = {'M', 'T', 'h', 'd', 0, 0, 0, 6};
   put(&out, be(8, 2), 2);
   put(&out, 0, 2);  // the tracks, counted below
@@ -280,22 +406,24 @@ bool RepairMidiFile(std::vector<std::uint8_t>* file) {
       events = {0x00, 0xFF, 0x51, 0x03};
       put(&events, form.tempo, 3);
     }
-    std::uint8_t status = 0;
-    TrackWalk walk = walkTrack(bytes, body, end, form, &events, &status);
+    TrackState state;
+    TrackWalk walk = walkTrack(bytes, body, end, form, &events, &state);
     std::size_t next = end;
-    if (walk.stuck && fits) {
-      events.assign(bytes.begin() + static_cast<std::ptrdiff_t>(body),
-                    bytes.begin() + static_cast<std::ptrdiff_t>(end));
-      walk.ended = true;
-    } else if (!walk.ended && !walk.stuck && fits && !(walk.end == end && named(end, "MTrk"))) {
+    if (!walk.ended && !walk.stuck && fits && !(walk.end == end && named(end, "MTrk"))) {
       // The events run on past the stated length: to an end of track, after which the
       // next chunk is looked for, or to the end of the file.
-      walk = walkTrack(bytes, walk.end, bytes.size(), form, &events, &status);
+      walk = walkTrack(bytes, walk.end, bytes.size(), form, &events, &state);
       next = walk.ended ? walk.end : bytes.size();
     } else if (!fits) {
       next = bytes.size();
     }
-    if (!walk.ended) events.insert(events.end(), {0x00, 0xFF, 0x2F, 0x00});
+    // A track cut short, or holding an event the walk does not know (which the
+    // synthesiser's reader would refuse the whole file for), ends after its last
+    // whole event; a track with a stated length that fits is followed by the next chunk.
+    if (!walk.ended) {
+      putNumber(&events, static_cast<std::uint32_t>(std::min<std::uint64_t>(state.carried, 0x0FFFFFFF)));
+      events.insert(events.end(), {0xFF, 0x2F, 0x00});
+    }
     out.insert(out.end(), {'M', 'T', 'r', 'k'});
     put(&out, events.size(), 4);
     out.insert(out.end(), events.begin(), events.end());

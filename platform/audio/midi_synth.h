@@ -30,11 +30,12 @@ bool ReadMidiFile(const char16_t* path, std::vector<std::uint8_t>* bytes);
 // and takes only the file's common form: the file is written anew with a 6-byte
 // header counting the tracks there are, tracks only, each with its whole events up to
 // its end of track (a track whose events run past its length, to the end of the file
-// or to an end of track beyond it, keeps them and gets the length that makes), escape
-// events as meta events and SMPTE time as ticks a quarter at a fixed tempo. False, with
-// the bytes of no use, when the header chunk is missing, short or cut, or no track is
-// there. What the tracks hold is the synthesiser's to judge, and data it cannot read
-// plays as silence that ends at once.
+// or to an end of track beyond it, keeps them and gets the length that makes; a track
+// with an event of no known kind ends before it), escape events as the events that send
+// their bytes, and SMPTE time as ticks a quarter at a fixed tempo. False, with the bytes
+// of no use, when the header chunk is missing, short or cut, or no track is there.
+// What the events hold is the synthesiser's to judge, and data it cannot read plays as
+// silence that ends at once.
 bool RepairMidiFile(std::vector<std::uint8_t>* bytes);
 
 class MidiSynth final : public MixClient {

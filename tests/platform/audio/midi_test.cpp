@@ -26,6 +26,14 @@ win::LRESULT musicTestProc(win::HWND h, win::UINT m, win::WPARAM w, win::LPARAM 
 // Two notes, then a rest, then a chord: 1.2 s in all.
 const std::vector<MidiNote> kPiece = {{60, 0, 300}, {64, 300, 300}, {60, 900, 300}, {67, 900, 300}};
 
+// Two tracks of a note at once on the same key: the first track's length is 4 bytes
+// short of its events, and the second holds a system common status (0xF1) after its
+// note on.
+const std::vector<std::uint8_t> kUnknownStatusInSecondTrack = {
+    'M',  'T',  'h',  'd',  0,    0,    0,    6,    0,    0,    0,    2,    0x01, 0xE0, 'M',  'T',  'r',  'k', 0,
+    0,    0,    9,    0x00, 0x90, 0x3C, 0x64, 0x83, 0x60, 0x80, 0x3C, 0x00, 0x00, 0xFF, 0x2F, 0x00, 'M',  'T', 'r',
+    'k',  0,    0,    0,    0x0D, 0x00, 0x90, 0x3C, 0x64, 0x83, 0x60, 0xF1, 0x3C, 0x00, 0x00, 0xFF, 0x2F, 0x00};
+
 class MusicDeviceTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -331,6 +339,86 @@ TEST_F(MusicDeviceTest, DamagedAndUncommonFilesPlayAsFarAsTheyGo) {
     EXPECT_NEAR(audibleSpan(mixed).seconds(), c.seconds, c.within);
     EXPECT_EQ(pa::mciSendCommandW(id, pa::MCI_CLOSE, 0, 0), 0u);
   }
+}
+
+// A one-track file of the events given (120 ticks a quarter).
+std::vector<std::uint8_t> oneTrack(const std::vector<std::uint8_t>& events) {
+  std::vector<std::uint8_t> file = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0, 120, 'M', 'T', 'r', 'k', 0, 0};
+  file.push_back(static_cast<std::uint8_t>(events.size() >> 8));
+  file.push_back(static_cast<std::uint8_t>(events.size()));
+  file.insert(file.end(), events.begin(), events.end());
+  return file;
+}
+
+// The rewrite for the synthesiser, byte for byte: an escape's bytes are sent as they
+// stand, as the events that send the same messages (the synthesiser's reader takes no
+// escape events), its time kept when they send nothing; a track holding an event of no
+// known kind ends after its last whole event, so that the reader does not refuse the
+// whole file for it.
+TEST(MidiRewrite, EscapesSendTheirBytesAndUnknownEventsCutTheTrack) {
+  const struct {
+    const char* what;
+    std::vector<std::uint8_t> events, written;
+  } cases[] = {
+      {"a note on and off in escapes",
+       {0x00, 0xF7, 0x03, 0x90, 0x3C, 0x64, 0x83, 0x60, 0xF7, 0x03, 0x80, 0x3C, 0x00, 0x00, 0xFF, 0x2F, 0x00},
+       {0x00, 0x90, 0x3C, 0x64, 0x83, 0x60, 0x80, 0x3C, 0x00, 0x00, 0xFF, 0x2F, 0x00}},
+      {"running status and a program change inside one escape",
+       {0x05, 0xF7, 0x07, 0x90, 0x3C, 0x64, 0x40, 0x64, 0xC1, 0x05, 0x00, 0xFF, 0x2F, 0x00},
+       {0x05, 0x90, 0x3C, 0x64, 0x00, 0x90, 0x40, 0x64, 0x00, 0xC1, 0x05, 0x00, 0xFF, 0x2F, 0x00}},
+      {"a whole exclusive message in an escape",
+       {0x00, 0xF7, 0x06, 0xF0, 0x7E, 0x7F, 0x09, 0x01, 0xF7, 0x00, 0xFF, 0x2F, 0x00},
+       {0x00, 0xF0, 0x05, 0x7E, 0x7F, 0x09, 0x01, 0xF7, 0x00, 0xFF, 0x2F, 0x00}},
+      {"a divided exclusive message ended by escapes",
+       {0x00, 0xF0, 0x02, 0x7E, 0x7F, 0x10, 0xF7, 0x01, 0x09, 0x10, 0xF7, 0x02, 0x01, 0xF7, 0x00, 0xFF, 0x2F, 0x00},
+       {0x00, 0xF0, 0x02, 0x7E, 0x7F, 0x20, 0xF0, 0x05, 0x7E, 0x7F, 0x09, 0x01, 0xF7, 0x00, 0xFF, 0x2F, 0x00}},
+      {"real-time and system common bytes, which send nothing, keep their ticks",
+       {0x00, 0x90, 0x3C, 0x64, 0x10, 0xF7, 0x01, 0xF8, 0x81, 0x00, 0xF7, 0x02, 0xF1, 0x05, 0x20, 0x3C, 0x00,
+        0x00, 0xFF, 0x2F, 0x00},
+       {0x00, 0x90, 0x3C, 0x64, 0x81, 0x30, 0x90, 0x3C, 0x00, 0x00, 0xFF, 0x2F, 0x00}},
+      {"a real-time byte inside a channel message of an escape",
+       {0x00, 0xF7, 0x04, 0x90, 0x3C, 0xF8, 0x64, 0x00, 0xFF, 0x2F, 0x00},
+       {0x00, 0x90, 0x3C, 0x64, 0x00, 0xFF, 0x2F, 0x00}},
+      {"a message the escape leaves unfinished",
+       {0x00, 0xF7, 0x02, 0x90, 0x3C, 0x07, 0xFF, 0x2F, 0x00}, {0x07, 0xFF, 0x2F, 0x00}},
+      {"a system common status in the track",
+       {0x00, 0x90, 0x3C, 0x64, 0x83, 0x60, 0xF1, 0x3C, 0x00, 0x00, 0xFF, 0x2F, 0x00},
+       {0x00, 0x90, 0x3C, 0x64, 0x00, 0xFF, 0x2F, 0x00}},
+      {"data with no status", {0x00, 0x3C, 0x64, 0x00, 0xFF, 0x2F, 0x00}, {0x00, 0xFF, 0x2F, 0x00}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::uint8_t> file = oneTrack(c.events);
+    ASSERT_TRUE(pa::RepairMidiFile(&file));
+    EXPECT_EQ(file, oneTrack(c.written));
+  }
+  // The second of two tracks stops at an unknown status: the first stays whole, and the
+  // second keeps its note.
+  std::vector<std::uint8_t> two = kUnknownStatusInSecondTrack;
+  ASSERT_TRUE(pa::RepairMidiFile(&two));
+  std::vector<std::uint8_t> want(kUnknownStatusInSecondTrack.begin(), kUnknownStatusInSecondTrack.begin() + 35);
+  want[21] = 13;  // the first track's length was short of its events
+  want.insert(want.end(), {'M', 'T', 'r', 'k', 0, 0, 0, 8, 0x00, 0x90, 0x3C, 0x64, 0x00, 0xFF, 0x2F, 0x00});
+  EXPECT_EQ(two, want);
+}
+
+// That file plays: at first the reader refused it whole, and it was silent. Both tracks
+// strike the same key at once, so it sounds as its first track alone.
+TEST_F(MusicDeviceTest, AFileWhoseSecondTrackHasAnUnknownStatusPlays) {
+  writeFile("unknown.mid", kUnknownStatusInSecondTrack);
+  std::vector<std::uint8_t> first(kUnknownStatusInSecondTrack.begin(), kUnknownStatusInSecondTrack.begin() + 35);
+  first[11] = 1;
+  first[21] = 13;
+  const Span reference = audibleSpan(referenceRender(first));
+  ASSERT_GT(reference.seconds(), 0.4);
+  pa::MCIDEVICEID id = 0;
+  ASSERT_EQ(openSequencer(path("unknown.mid"), &id), 0u);
+  pa::MCI_PLAY_PARMS play{reinterpret_cast<std::uintptr_t>(window_), 0, 0};
+  ASSERT_EQ(pa::mciSendCommandW(id, pa::MCI_PLAY, pa::MCI_NOTIFY, reinterpret_cast<std::uintptr_t>(&play)), 0u);
+  std::vector<std::int16_t> mixed;
+  EXPECT_EQ(mixUntilNotified(1000, &mixed, id), 1);
+  EXPECT_NEAR(audibleSpan(mixed).seconds(), reference.seconds(), 0.1);
+  EXPECT_EQ(pa::mciSendCommandW(id, pa::MCI_CLOSE, 0, 0), 0u);
 }
 
 // The music fuzz target's seeds, damaged files and files in every form among them: each
