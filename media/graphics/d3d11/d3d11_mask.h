@@ -10,8 +10,16 @@ bool D3D11_MaskedRealTarget(gpu::ID3D11Texture2D** texture, gpu::ID3D11RenderTar
 void D3D11_MaskTextures(gpu::ID3D11Texture2D** screen, gpu::ID3D11Texture2D** image, int* width, int* height);
 // The draw target's graph of several tiles (also while mask tiles stand in for it), or null.
 const GraphOrigData* D3D11_MaskedRealTiles();
-// While mask tiles stand in for a target of several tiles and `target` is the first: the
-// depth buffer of the target's first tile (its texture in `depth`); null otherwise.
-gpu::ID3D11DepthStencilView* D3D11_MaskTilesDepth(gpu::ID3D11Texture2D* target, gpu::ID3D11Texture2D** depth);
+// While masked draws go to `target` (a mask screen or the first mask tile): true, with the
+// depth buffer they take (null for none): the draw target's own, or the mask screen's own
+// for a multisampled target. False for any other target.
+bool D3D11_MaskDepth(gpu::ID3D11Texture2D* target, gpu::ID3D11Texture2D** depth, gpu::ID3D11DepthStencilView** view);
+// The depth buffer draws into `target` take without the mask (its texture in `depth`):
+// a shadow map's or a graph's own, or the screen's when it covers the target with its
+// sample count; null for none.
+gpu::ID3D11DepthStencilView* D3D11_DepthForTarget(gpu::ID3D11Texture2D* target, gpu::ID3D11Texture2D** depth);
+// A target whose depth buffer is `depth` was cleared: the mask screen's own depth buffer
+// standing in for it empties with it.
+void D3D11_MaskTargetCleared(gpu::ID3D11DepthStencilView* depth);
 
 }  // namespace ZaDod

@@ -189,31 +189,42 @@ int Graphics_D3D11_SetRenderTarget(int slot, int graph, int surfaceIndex) {
 // The screen's depth buffer goes with the screen, a shadow map's with the map and a
 // graph's own with the graph; a graph without one shares the screen's when that covers
 // it and has its sample count, and draws without depth otherwise.
-int Graphics_D3D11_BindDepthBufferForDrawTarget() {
-    if (!D3D11Device_IsValid()) return -1;
+ID3D11DepthStencilView* D3D11_DepthForTarget(ID3D11Texture2D* target, ID3D11Texture2D** depth) {
+    *depth = nullptr;
+    if (target == nullptr) return nullptr;
     const D3D11Backend& b = D3D11BackendSys;
     const D3D11SwapChain& chain = D3D11SwapChainSys.slots[0];
-    ID3D11Texture2D* target = D3D11State.targetTexture[0];
     if (const D3D11ShadowMapTexture* map = D3D11_ShadowMapTexture(GetShadowMapData(GraphicsDrawSettings.targets[0].handle));
-        map != nullptr && map->texture == target)
-        return Graphics_D3D11_DeviceState_SetDepthBuffer(map->depthTexture, map->depthView);
+        map != nullptr && map->texture == target) {
+        *depth = map->depthTexture;
+        return map->depthView;
+    }
     if (const D3D11GraphTexture* t = targetTextureOf(GraphicsDrawSettings.targets[0].handle, true);
-        t != nullptr && D3D11_TileDrawTexture(t) == target && t->depthView != nullptr)
-        return Graphics_D3D11_DeviceState_SetDepthBuffer(t->depthTexture, t->depthView);
-    // Mask tiles standing in for such a graph draw with its tiles' depth buffers.
-    ID3D11Texture2D* maskDepth = nullptr;
-    if (ID3D11DepthStencilView* view = D3D11_MaskTilesDepth(target, &maskDepth); view != nullptr)
-        return Graphics_D3D11_DeviceState_SetDepthBuffer(maskDepth, view);
-    bool shared = target != nullptr && (target == b.subBackBuffer || target == chain.backBuffer);
-    if (!shared && target != nullptr && b.depthTexture != nullptr) {
+        t != nullptr && D3D11_TileDrawTexture(t) == target && t->depthView != nullptr) {
+        *depth = t->depthTexture;
+        return t->depthView;
+    }
+    bool shared = target == b.subBackBuffer || target == chain.backBuffer;
+    if (!shared && b.depthTexture != nullptr) {
         D3D11_TEXTURE2D_DESC t{}, d{};
         D3D11Texture2D_GetDesc(target, &t);
         D3D11Texture2D_GetDesc(b.depthTexture, &d);
         shared = t.Width <= d.Width && t.Height <= d.Height && t.SampleDesc.Count == d.SampleDesc.Count &&
                  t.SampleDesc.Quality == d.SampleDesc.Quality;
     }
-    return shared ? Graphics_D3D11_DeviceState_SetDepthBuffer(b.depthTexture, b.depthView)
-                  : Graphics_D3D11_DeviceState_SetDepthBuffer(nullptr, nullptr);
+    if (!shared) return nullptr;
+    *depth = b.depthTexture;
+    return b.depthView;
+}
+
+// Masked draws take the depth buffer the mask chose with their colour target.
+int Graphics_D3D11_BindDepthBufferForDrawTarget() {
+    if (!D3D11Device_IsValid()) return -1;
+    ID3D11Texture2D* target = D3D11State.targetTexture[0];
+    ID3D11Texture2D* depth = nullptr;
+    ID3D11DepthStencilView* view = nullptr;
+    if (!D3D11_MaskDepth(target, &depth, &view)) view = D3D11_DepthForTarget(target, &depth);
+    return Graphics_D3D11_DeviceState_SetDepthBuffer(depth, view);
 }
 
 int Graphics_D3D11_RefreshDrawTargetAlphaFlag() {

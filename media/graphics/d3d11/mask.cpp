@@ -40,6 +40,33 @@ struct MaskScreenObjects {
 };
 MaskScreenObjects M{};
 
+// Masked 3D tests and writes the draw target's own depth buffer (the screen's, or a
+// canvas's), as unmasked draws do. A depth buffer must cover the colour target it is
+// bound with and have its sample count, and the mask screen grows with the largest mask
+// and target while the screen's depth buffer keeps the screen's size: when the mask
+// screen is larger than the target's depth buffer, draws go to a fitted screen of that
+// depth buffer's size instead (made only then). A multisampled target's depth buffer
+// cannot serve the single-sampled mask screen: there masked draws take a depth buffer of
+// the mask screen's own, emptied with every clear of the target.
+struct MaskColour {
+    ID3D11Texture2D* texture;
+    ID3D11ShaderResourceView* view;
+    ID3D11RenderTargetView* target;
+    int width, height;
+};
+constexpr size_t kMaxFitted = 4;
+struct MaskDepthState {
+    std::vector<MaskColour> fitted;  // the latest made last
+    MaskColour active;               // what draws go to while masking a one-texture target
+    ID3D11Texture2D* depth;          // the depth buffer bound with it, null for none
+    ID3D11DepthStencilView* depthView;
+    ID3D11Texture2D* own;            // the mask screen's own depth buffer
+    ID3D11DepthStencilView* ownView;
+    int ownWidth, ownHeight;
+    ID3D11DepthStencilView* ownFor;  // the multisampled depth buffer it stands in for
+};
+MaskDepthState D{};
+
 template <class T, class R>
 void release(T*& object, R fn) {
     if (object != nullptr) fn(object);
@@ -87,6 +114,124 @@ void releaseTexture(ID3D11Texture2D* t) { D3D11Texture2D_Release(t); }
 
 bool masking() { return IsDrawingThroughMask() && M.screen != nullptr; }
 
+MaskColour maskScreen() { return MaskColour{M.screen, M.screenView, M.screenTarget, M.textureWidth, M.textureHeight}; }
+
+void releaseColour(MaskColour& c) {
+    for (int slot = 0; slot < 8; ++slot)
+        if (c.target != nullptr && D3D11State.targetView[slot] == c.target)
+            D3D11State.targetView[slot] = nullptr, D3D11State.targetTexture[slot] = nullptr;
+    release(c.target, D3D11RenderTargetView_Release);
+    release(c.view, D3D11ShaderResourceView_Release);
+    release(c.texture, releaseTexture);
+}
+
+void releaseOwnDepth() {
+    if (D.own != nullptr && D3D11State.depthView == D.ownView) Graphics_D3D11_DeviceState_SetDepthBuffer(nullptr, nullptr);
+    release(D.ownView, [](ID3D11DepthStencilView* v) { D3D11DepthStencilView_Release(v); });
+    release(D.own, releaseTexture);
+    D.ownWidth = D.ownHeight = 0;
+}
+
+void releaseDepthObjects() {
+    for (MaskColour& c : D.fitted) releaseColour(c);
+    releaseOwnDepth();
+    D = MaskDepthState{};
+}
+
+DXGI_FORMAT colourFormat();
+
+// A single-sampled colour target of the mask screen's format, width x height, kept among
+// the fitted screens (the oldest not in use goes when there are too many).
+const MaskColour* fittedScreen(int width, int height) {
+    for (const MaskColour& c : D.fitted)
+        if (c.width == width && c.height == height) return &c;
+    if (D.fitted.size() >= kMaxFitted) {
+        releaseColour(D.fitted.front());
+        D.fitted.erase(D.fitted.begin());
+    }
+    MaskColour c{};
+    c.width = width, c.height = height;
+    D3D11_TEXTURE2D_DESC desc{};
+    desc.Width = UINT(width), desc.Height = UINT(height);
+    desc.MipLevels = 1, desc.ArraySize = 1, desc.SampleDesc = {1, 0};
+    desc.Usage = D3D11_USAGE_DEFAULT;
+    desc.Format = colourFormat();
+    desc.BindFlags = D3D11_BIND_SHADER_RESOURCE | D3D11_BIND_RENDER_TARGET;
+    if (D3D11Device_CreateTexture2D(&desc, nullptr, &c.texture) != S_OK ||
+        D3D11Device_CreateShaderResourceView(c.texture, nullptr, &c.view) != S_OK ||
+        D3D11Device_CreateRenderTargetView(c.texture, nullptr, &c.target) != S_OK) {
+        LogFormatUtf16(u"%s  ( %d x %d )\n", u"マスク用スクリーンテクスチャの作成に失敗しました", width, height);
+        releaseColour(c);
+        return nullptr;
+    }
+    D.fitted.push_back(c);
+    return &D.fitted.back();
+}
+
+// The mask screen's own single-sampled depth buffer of its size, in the format of the
+// depth buffer it stands in for, emptied when made.
+bool ownDepth(ID3D11Texture2D* like) {
+    if (D.own != nullptr && D.ownWidth == M.textureWidth && D.ownHeight == M.textureHeight) return true;
+    releaseOwnDepth();
+    D3D11_TEXTURE2D_DESC desc{};
+    D3D11Texture2D_GetDesc(like, &desc);
+    desc.Width = UINT(M.textureWidth), desc.Height = UINT(M.textureHeight);
+    desc.MipLevels = 1, desc.ArraySize = 1, desc.SampleDesc = {1, 0};
+    desc.Usage = D3D11_USAGE_DEFAULT, desc.BindFlags = D3D11_BIND_DEPTH_STENCIL;
+    desc.CPUAccessFlags = 0, desc.MiscFlags = 0;
+    DXGI_FORMAT viewFormat = desc.Format;
+    for (int i = 0; i < 3; ++i)
+        if (D3D11FormatSys.depthTexture[i] == desc.Format) viewFormat = D3D11FormatSys.depthView[i];
+    D3D11_DEPTH_STENCIL_VIEW_DESC view{};
+    view.Format = viewFormat;
+    view.ViewDimension = D3D11_DSV_DIMENSION_TEXTURE2D;
+    if (D3D11Device_CreateTexture2D(&desc, nullptr, &D.own) != S_OK ||
+        D3D11Device_CreateDepthStencilView(D.own, &view, &D.ownView) != S_OK) {
+        LogFormatUtf16(u"%s  ( %d x %d )\n", u"マスク用深度バッファの作成に失敗しました", M.textureWidth, M.textureHeight);
+        releaseOwnDepth();
+        return false;
+    }
+    D.ownWidth = M.textureWidth, D.ownHeight = M.textureHeight;
+    D3D11DeviceContext_ClearDepthStencilView(D.ownView, D3D11_CLEAR_DEPTH, 1.0f, 0);
+    return true;
+}
+
+// What masked draws onto a one-texture target go to, and the depth buffer they take: the
+// target's own when it covers the mask screen, else a fitted screen of its size; for a
+// multisampled one, the mask screen with its own depth buffer.
+void chooseMaskTargets() {
+    D.active = maskScreen();
+    D.depth = nullptr, D.depthView = nullptr;
+    ID3D11Texture2D* real = nullptr;
+    ID3D11ShaderResourceView* realView = nullptr;
+    ID3D11RenderTargetView* realTarget = nullptr;
+    drawTarget(&real, &realView, &realTarget);
+    ID3D11Texture2D* depth = nullptr;
+    ID3D11DepthStencilView* view = real != nullptr ? D3D11_DepthForTarget(real, &depth) : nullptr;
+    if (view == nullptr || depth == nullptr) return;
+    D3D11_TEXTURE2D_DESC d{};
+    D3D11Texture2D_GetDesc(depth, &d);
+    if (d.SampleDesc.Count > 1) {
+        if (ownDepth(depth)) D.depth = D.own, D.depthView = D.ownView, D.ownFor = view;
+        return;
+    }
+    D.depth = depth, D.depthView = view;
+    if (int(d.Width) >= M.textureWidth && int(d.Height) >= M.textureHeight) return;
+    if (const MaskColour* fitted = fittedScreen(int(d.Width), int(d.Height)); fitted != nullptr) {
+        D.active = *fitted;
+        return;
+    }
+    // Without a fitted screen the masked draws go without depth.
+    D.depth = nullptr, D.depthView = nullptr;
+}
+
+void bindMaskTargets() {
+    chooseMaskTargets();
+    Graphics_D3D11_DeviceState_SetDepthBuffer(nullptr, nullptr);
+    Graphics_D3D11_DeviceState_SetRenderTarget(D.active.texture, D.active.target, 0);
+    Graphics_D3D11_DeviceState_SetDepthBuffer(D.depth, D.depthView);
+}
+
 RECT rectOf(const ImageRect* r) { return RECT{r->left, r->top, r->right, r->bottom}; }
 
 // While a target of several tiles is masked: per tile, a mask screen and a mask image of
@@ -131,6 +276,8 @@ bool sameTiles(const GraphOrigData* real) {
 DXGI_FORMAT screenFormat() {
     return D3D11FormatSys.screen != DXGI_FORMAT_UNKNOWN ? D3D11FormatSys.screen : DXGI_FORMAT_R8G8B8A8_UNORM;
 }
+
+DXGI_FORMAT colourFormat() { return screenFormat(); }
 
 DXGI_FORMAT imageFormat() {
     return D3D11TextureFormatTable[48] != DXGI_FORMAT_UNKNOWN ? D3D11TextureFormatTable[48] : DXGI_FORMAT_R8_UNORM;
@@ -310,6 +457,12 @@ int Graphics_D3D11_Mask_CreateScreen_CopyOld(int oldWidth, int oldHeight) {
             if (D3D11State.targetView[slot] == M.oldScreenTarget)
                 Graphics_D3D11_DeviceState_SetRenderTarget(M.screen, M.screenTarget, slot);
     }
+    // Draws that went to the old screen go to the new one, or to a screen fitted to the
+    // target's depth buffer when the new one outgrew it.
+    if (D.active.texture != nullptr && D.active.texture == M.oldScreen) {
+        D.active = maskScreen();
+        if (masking() && D3D11_TiledTarget() == nullptr) bindMaskTargets();
+    }
     release(M.oldScreenTarget, D3D11RenderTargetView_Release);
     release(M.oldScreenView, D3D11ShaderResourceView_Release);
     release(M.oldScreen, releaseTexture);
@@ -363,7 +516,8 @@ int Graphics_D3D11_Mask_DrawBegin(const ImageRect* rect) {
             source = resolved, sourceView = resolvedView;
         }
     }
-    if (sourceView != nullptr) Graphics_D3D11_StretchRect(source, sourceView, &r, M.screen, M.screenTarget, &r);
+    const MaskColour& to = D.active.texture != nullptr ? D.active : maskScreen();
+    if (sourceView != nullptr) Graphics_D3D11_StretchRect(source, sourceView, &r, to.texture, to.target, &r);
     release(resolvedView, D3D11ShaderResourceView_Release);
     release(resolved, releaseTexture);
     // The mask image follows the mask buffer where the draw lands.
@@ -376,7 +530,8 @@ int Graphics_D3D11_Mask_DrawEnd(const ImageRect* rect) {
     Graphics_D3D11_FlushVertexBatch(-1, 0);
     if (!onTiles()) {
         if (D3D11_TiledTarget() != nullptr) return 0;
-        endCopy(M.screen, M.screenView, M.real, M.realTarget, M.image, M.imageView, 0, 0, *rect);
+        const MaskColour& from = D.active.texture != nullptr ? D.active : maskScreen();
+        endCopy(from.texture, from.view, M.real, M.realTarget, M.image, M.imageView, 0, 0, *rect);
         return 0;
     }
     forEachTilePart(*rect, [&](size_t i, const GraphTextureTile& tile, const D3D11GraphTexture* real,
@@ -392,6 +547,7 @@ int Graphics_D3D11_Mask_DrawEnd(const ImageRect* rect) {
 
 int Graphics_D3D11_Mask_ReleaseScreen() {
     releaseTiles();
+    releaseDepthObjects();
     if (M.screenTarget != nullptr)
         for (int slot = 0; slot < 8; ++slot)
             if (D3D11State.targetView[slot] == M.screenTarget) D3D11State.targetView[slot] = nullptr;
@@ -425,7 +581,10 @@ int Graphics_D3D11_Mask_SetUseMaskScreen() {
         releaseTiles();
         coverTarget();
         D3D11_SetTiledTarget(nullptr);
-        Graphics_D3D11_DeviceState_SetRenderTarget(M.screen, M.screenTarget, 0);
+        bindMaskTargets();
+        const ImageRect& a = GraphicsDrawSettings.drawArea;
+        Graphics_D3D11_DeviceState_SetViewportRect(a.left, a.top, a.right, a.bottom);
+        return 0;
     } else {
         D3D11_SetTiledTarget(tiled);
         ID3D11Texture2D* t = nullptr;
@@ -444,11 +603,22 @@ const GraphOrigData* D3D11_MaskedRealTiles() {
     return onTiles() ? T.real : D3D11_TiledTarget();
 }
 
-ID3D11DepthStencilView* D3D11_MaskTilesDepth(ID3D11Texture2D* target, ID3D11Texture2D** depth) {
-    *depth = nullptr;
-    if (!onTiles() || target != T.screens[0].texture) return nullptr;
-    *depth = T.screens[0].depthTexture;
-    return T.screens[0].depthView;
+bool D3D11_MaskDepth(ID3D11Texture2D* target, ID3D11Texture2D** depth, ID3D11DepthStencilView** view) {
+    *depth = nullptr, *view = nullptr;
+    if (!masking() || target == nullptr) return false;
+    if (onTiles()) {
+        if (target != T.screens[0].texture) return false;
+        *depth = T.screens[0].depthTexture, *view = T.screens[0].depthView;
+        return true;
+    }
+    if (target != D.active.texture) return false;
+    *depth = D.depth, *view = D.depthView;
+    return true;
+}
+
+void D3D11_MaskTargetCleared(ID3D11DepthStencilView* depth) {
+    if (D.ownView != nullptr && depth != nullptr && depth == D.ownFor)
+        D3D11DeviceContext_ClearDepthStencilView(D.ownView, D3D11_CLEAR_DEPTH, 1.0f, 0);
 }
 
 bool D3D11_MaskedRealTarget(ID3D11Texture2D** texture, ID3D11RenderTargetView** target) {

@@ -88,12 +88,6 @@ void releaseSubBackBuffer() {
     D3D11_ReleaseAndClear(b.subBackBufferResolved, [](ID3D11Texture2D* t) { D3D11Texture2D_Release(t); });
 }
 
-int depthSide(int side) {
-    int p = 1;
-    while (p < side) p <<= 1;
-    return p;
-}
-
 void releaseDepthBuffer() {
     D3D11Backend& b = D3D11BackendSys;
     D3D11_ReleaseAndClear(b.depthView, [](ID3D11DepthStencilView* v) { D3D11DepthStencilView_Release(v); });
@@ -143,10 +137,10 @@ int Graphics_D3D11_CreateDepthBuffer() {
     if (!D3D11Device_IsValid()) return -1;
     releaseDepthBuffer();
     LogAddTextUtf16(u"深度バッファを作成します.... ");
-    // The powers of two at or above the screen's size: the buffer also serves the mask
-    // screen, which has that size, and canvases up to it.
-    b.depthWidth = depthSide(GraphicsSys.width);
-    b.depthHeight = depthSide(GraphicsSys.height);
+    // The screen's size: canvases within it share the buffer, and masked draws reach it
+    // through a mask screen fitted to it, made only by a game that masks.
+    b.depthWidth = GraphicsSys.width;
+    b.depthHeight = GraphicsSys.height;
     const int index = b.depthBitsRequest == 0 ? 0 : depthIndex(b.depthBitsRequest);
     b.depthBits = index == 0 ? 16 : index == 1 ? 24 : 32;
     int count = 0, quality = 0;

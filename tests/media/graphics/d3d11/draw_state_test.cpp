@@ -68,7 +68,7 @@ TEST_F(D3D11Test, StateObjectsAreMadeOnceAndOneOffsGoAway) {
 
 TEST_F(D3D11Test, TargetsOfDifferentSizesAreNotBoundTogether) {
   ASSERT_EQ(start(), 0);
-  const D3D11_TEXTURE2D_DESC desc{2048, 256, 1, 1, DXGI_FORMAT_R8G8B8A8_UNORM, {1, 0}, D3D11_USAGE_DEFAULT,
+  const D3D11_TEXTURE2D_DESC desc{1024, 256, 1, 1, DXGI_FORMAT_R8G8B8A8_UNORM, {1, 0}, D3D11_USAGE_DEFAULT,
                                   D3D11_BIND_RENDER_TARGET | D3D11_BIND_SHADER_RESOURCE, 0, 0};
   ID3D11Texture2D* wide = nullptr;
   ID3D11RenderTargetView* view = nullptr;
@@ -79,7 +79,7 @@ TEST_F(D3D11Test, TargetsOfDifferentSizesAreNotBoundTogether) {
   clearTo(0, 0, 0);
   ID3D11Texture2D* screen = D3D11State.targetTexture[0];
   ID3D11RenderTargetView* screenView = D3D11State.targetView[0];
-  // Wider than the 1024x512 depth buffer beside it.
+  // Wider than the 640x480 depth buffer beside it.
   ASSERT_EQ(Graphics_D3D11_DeviceState_SetRenderTarget(wide, view, 0), 0);
   quad(0, {255, 255, 255, 255});
   Graphics_D3D11_FlushVertexBatch(-1, 0);
@@ -352,9 +352,8 @@ TEST_F(D3D11Test, ReCreationFollowsTheNewModeAndReportsFailure) {
     EXPECT_EQ(D3D11BackendSys.deviceReady, 1);
     D3D11_TEXTURE2D_DESC d{};
     D3D11BackendSys.depthTexture->GetDesc(&d);
-    // The powers of two at or above the new screen size.
-    EXPECT_EQ(d.Width, 1024u);
-    EXPECT_EQ(d.Height, 1024u);
+    EXPECT_EQ(d.Width, 800u);
+    EXPECT_EQ(d.Height, 600u);
     ASSERT_EQ(Graphics_D3D11_FlipScreen(), 0);
   }
   Profile p = defaultProfile();
@@ -396,12 +395,11 @@ TEST_F(D3D11Test, LightsByIndexKeepTheFirstSix) {
 }
 
 // The screen draws with its depth buffer, and so does a graph target (which holds none)
-// that it covers, up to the powers of two at or above the screen's size; a wider one draws
-// without.
+// that it covers; a wider one draws without.
 TEST_F(D3D11Test, TheDepthBufferFollowsTheDrawTarget) {
   ASSERT_EQ(start(), 0);
-  const int g = MakeDrawableGraph(1024, 64, 0);
-  const int wide = MakeDrawableGraph(1025, 64, 0);
+  const int g = MakeDrawableGraph(64, 64, 0);
+  const int wide = MakeDrawableGraph(1024, 64, 0);
   ASSERT_GE(g, 0);
   ASSERT_GE(wide, 0);
   for (int round = 0; round < 2; ++round) {

@@ -75,11 +75,13 @@ TEST_F(D3D11Mask, TexturesAreScreenSizedPowersOfTwoAndSurviveAResize) {
     checkerboard();
     ASSERT_EQ(SetUseMaskScreenFlag(1), 0);
     DrawBox(10, 10, 40, 40, PackScreenColor(20, 220, 90), 1);
-    // A bigger screen: the drawn pixels and the mask come along.
+    // A bigger screen: the drawn pixels and the mask come along. Masked draws go to the
+    // mask screen or, beside the screen's smaller depth buffer, to a screen of that
+    // buffer's size: what is bound holds them.
     ASSERT_EQ(CreateMaskScreen(1, 700 + round * 400, 500 + round * 100), 0);
     D3D11_MaskTextures(&screen, &image, &w, &h);
     EXPECT_EQ(w, round == 0 ? 1024 : 2048);
-    const std::vector<uint8_t> drawn = read(screen, 20, 20);
+    const std::vector<uint8_t> drawn = read(D3D11State.targetTexture[0], 20, 20);
     ASSERT_EQ(drawn.size(), 4u);
     EXPECT_EQ(drawn[0], 20);
     EXPECT_EQ(drawn[1], 220);

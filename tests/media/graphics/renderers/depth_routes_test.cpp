@@ -57,7 +57,8 @@ class DepthRoutes : public RendererTest {
 };
 
 // Near over far through the Z buffer wherever the draw goes: the screen, canvases that
-// share the screen's depth buffer (one wider than the screen, within its power of two),
+// share the screen's depth buffer (on Direct3D 9, whose depth buffer takes the powers of
+// two at or above the screen's size, one wider than the screen),
 // and a canvas of two tiles with its own; each also through the mask. A near quad drawn
 // before a clear leaves nothing behind in any tile.
 TEST_F(DepthRoutes, NearStaysOverFarOnEveryTarget) {
@@ -78,6 +79,8 @@ TEST_F(DepthRoutes, NearStaysOverFarOnEveryTarget) {
         ASSERT_TRUE(start(r));
         for (const Target& t : targets) {
             SCOPED_TRACE(t.name);
+            // Direct3D 11's depth buffer has the screen's size: a wider canvas draws without.
+            if (r == kD3D11 && t.width > kW && !t.ownDepth) continue;
             int handle = -2;
             if (t.ownDepth) {
                 SetupGraphParam param{};
