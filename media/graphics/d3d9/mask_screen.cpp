@@ -11,6 +11,7 @@
 #include "media/base/log.h"
 #include "media/graphics/d3d9/d3d9_filter.h"
 #include "media/graphics/d3d9/d3d9_graph.h"
+#include "media/graphics/d3d9/d3d9_mask.h"
 #include "media/graphics/d3d9/d3d9_tiled.h"
 #include "media/graphics/graph.h"
 #include "media/graphics/hwdraw/graph_tiles.h"
@@ -110,6 +111,133 @@ IDirect3DSurface9* realTarget() {
 
 bool masking() { return IsDrawingThroughMask() && M.surface != nullptr; }
 
+// Masked 3D tests and writes the draw target's own depth surface (the default one, or a
+// canvas's), as unmasked draws do. A depth surface must cover the render target it is
+// bound with and have its sample count, and the mask screen grows with the largest mask
+// and target: when the mask screen is larger than the target's depth surface, draws go to
+// a fitted screen of that depth surface's size instead (made only then). A multisampled
+// target's depth surface cannot serve the single-sampled mask screen: there masked draws
+// take a depth surface of the mask screen's own, emptied with every clear of the target.
+struct MaskColour {
+    IDirect3DTexture9* texture;
+    IDirect3DSurface9* surface;
+    int width, height;
+};
+constexpr size_t kMaxFitted = 4;
+struct MaskDepthState {
+    std::vector<MaskColour> fitted;  // the latest made last
+    MaskColour active;               // what draws go to while masking a one-texture target
+    IDirect3DSurface9* depth;        // the depth surface bound with it, null for none
+    D3D9GraphTexture* graph;         // the graph whose own depth surface that is
+    IDirect3DSurface9* own;          // the mask screen's own depth surface
+    int ownWidth, ownHeight;
+    IDirect3DSurface9* ownFor;       // the multisampled depth surface it stands in for
+    bool ownStale;                   // that surface was cleared since
+};
+MaskDepthState D{};
+
+MaskColour maskScreen() { return MaskColour{M.screen, M.surface, M.width, M.height}; }
+
+void unbind(IDirect3DSurface9* surface) {
+    for (int slot = 0; slot < 8; ++slot)
+        if (surface != nullptr && D3D9State.targets[slot] == surface)
+            Graphics_D3D9_DeviceState_SetRenderTarget(nullptr, slot);
+}
+
+void releaseOwnDepth() {
+    if (D.own != nullptr && Direct3DDevice9_IsValid()) {
+        IDirect3DSurface9* bound = nullptr;
+        if (Direct3DDevice9_GetDepthStencilSurface(&bound) == D3D_OK && bound != nullptr) {
+            if (bound == D.own) Direct3DDevice9_SetDepthStencilSurface(nullptr);
+            Direct3D9Object_Release(bound);
+        }
+    }
+    release(D.own);
+    D.ownWidth = D.ownHeight = 0;
+    D.ownFor = nullptr;
+}
+
+void releaseDepthObjects() {
+    for (MaskColour& c : D.fitted) {
+        unbind(c.surface);
+        release(c.surface);
+        release(c.texture);
+    }
+    releaseOwnDepth();
+    D = MaskDepthState{};
+}
+
+// A render-target texture of the mask screen's format, width x height, kept among the
+// fitted screens (the oldest goes when there are too many).
+const MaskColour* fittedScreen(int width, int height) {
+    for (const MaskColour& c : D.fitted)
+        if (c.width == width && c.height == height) return &c;
+    if (D.fitted.size() >= kMaxFitted) {
+        unbind(D.fitted.front().surface);
+        release(D.fitted.front().surface);
+        release(D.fitted.front().texture);
+        D.fitted.erase(D.fitted.begin());
+    }
+    MaskColour c{nullptr, nullptr, width, height};
+    if (Direct3DDevice9_CreateTexture(UINT(width), UINT(height), 1, D3DUSAGE_RENDERTARGET, screenFormat(),
+                                      D3DPOOL_DEFAULT, &c.texture) != D3D_OK ||
+        Direct3DTexture9_GetSurfaceLevel(c.texture, 0, &c.surface) != D3D_OK) {
+        LogFormatUtf16(u"%s  ( %d x %d )\n", u"マスク用スクリーンテクスチャの作成に失敗しました", width, height);
+        release(c.surface);
+        release(c.texture);
+        return nullptr;
+    }
+    D.fitted.push_back(c);
+    return &D.fitted.back();
+}
+
+// The mask screen's own single-sampled depth surface of its size, in the format of the
+// one it stands in for.
+bool ownDepth(D3DFORMAT format) {
+    if (D.own != nullptr && D.ownWidth == M.width && D.ownHeight == M.height) return true;
+    releaseOwnDepth();
+    if (Direct3DDevice9_CreateDepthStencilSurface(UINT(M.width), UINT(M.height), format, D3DMULTISAMPLE_NONE, 0,
+                                                  plat::win::FALSE, &D.own) != D3D_OK) {
+        LogFormatUtf16(u"%s  ( %d x %d )\n", u"マスク用深度バッファの作成に失敗しました", M.width, M.height);
+        release(D.own);
+        return false;
+    }
+    D.ownWidth = M.width, D.ownHeight = M.height;
+    D.ownStale = true;
+    return true;
+}
+
+// What masked draws onto a one-texture target go to, and the depth surface they take: the
+// target's own when it covers the mask screen, else a fitted screen of its size; for a
+// multisampled one, the mask screen with its own depth surface.
+void chooseMaskTargets(IDirect3DSurface9* real) {
+    D.active = maskScreen();
+    D.depth = nullptr, D.graph = nullptr;
+    D3D9GraphTexture* graph = nullptr;
+    IDirect3DSurface9* depth = real != nullptr ? D3D9_DepthForTarget(real, &graph) : nullptr;
+    D3DSURFACE_DESC d{};
+    if (depth == nullptr || Direct3DSurface9_GetDesc(depth, &d) != D3D_OK) return;
+    if (d.MultiSampleType != D3DMULTISAMPLE_NONE) {
+        if (ownDepth(d.Format)) D.depth = D.own, D.ownFor = depth;
+        return;
+    }
+    D.depth = depth, D.graph = graph;
+    if (int(d.Width) >= M.width && int(d.Height) >= M.height) return;
+    if (const MaskColour* fitted = fittedScreen(int(d.Width), int(d.Height)); fitted != nullptr) {
+        D.active = *fitted;
+        return;
+    }
+    // Without a fitted screen the masked draws go without depth.
+    D.depth = nullptr, D.graph = nullptr;
+}
+
+// The mask screen's own depth surface, while bound, emptied when its target was cleared.
+void refreshOwnDepth() {
+    if (D.own == nullptr || D.depth != D.own || !D.ownStale) return;
+    D.ownStale = false;
+    Direct3DDevice9_Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
+}
+
 // While a target of several tiles is masked: per tile, a mask screen and a mask image of
 // the tile's texture size, in a graph record of their own that the tiled draws take as
 // the target. A texture cannot hold the whole target's mask; a tile's part can.
@@ -195,9 +323,9 @@ void coverTarget() {
 
 // The end of a masked draw onto `target`, whose pixel (0, 0) is (x, y) of the draw target:
 // the drawn rectangle r (draw-target coordinates) of the mask screen `screen` (texture size
-// tw x th) goes back through the mask image `image` or the mask graph.
+// tw x th) goes back through the mask image `image` (iw x ih) or the mask graph.
 int endPass(IDirect3DSurface9* target, IDirect3DTexture9* screen, IDirect3DTexture9* image, int x0, int y0, float tw,
-            float th, const ImageRect& rect) {
+            float th, float iw, float ih, const ImageRect& rect) {
     int blendType = 0;
     const GraphData* graph = TakeMaskGraph(&blendType);
     const D3D9GraphTexture* graphTexture = graph != nullptr ? D3D9_TileTexture(graph->pieces[0].tile) : nullptr;
@@ -213,7 +341,7 @@ int endPass(IDirect3DSurface9* target, IDirect3DTexture9* screen, IDirect3DTextu
     info.stageCount = 2;
     info.stages[0] = D3D9Stage{reinterpret_cast<IDirect3DBaseTexture9*>(screen), 0, 0, D3DTA_TEXTURE, D3DTA_DIFFUSE,
                                D3DTOP_SELECTARG1, D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DTOP_SELECTARG1};
-    float su = tw, sv = th, ou = float(-x0), ov = float(-y0);  // the second texture's size and origin in texels
+    float su = iw, sv = ih, ou = float(-x0), ov = float(-y0);  // the second texture's size and origin in texels
     IDirect3DBaseTexture9* second = reinterpret_cast<IDirect3DBaseTexture9*>(image);
     IDirect3DPixelShader9* shader = nullptr;
     if (graph == nullptr) {
@@ -327,6 +455,19 @@ int Graphics_D3D9_Mask_CreateScreen_CopyOld(int width, int height) {
         for (int slot = 0; slot < 8; ++slot)
             if (D3D9State.targets[slot] == M.oldSurface) Graphics_D3D9_DeviceState_SetRenderTarget(M.surface, slot);
     }
+    // Draws that went to the old screen go to the new one, or to a screen fitted to the
+    // target's depth surface when the new one outgrew it.
+    if (D.active.surface != nullptr && D.active.surface == M.oldSurface) {
+        D.active = maskScreen();
+        if (masking() && D3D9_TiledTarget() == nullptr && M.surface != nullptr) {
+            chooseMaskTargets(realTarget());
+            Graphics_D3D9_DeviceState_SetRenderTarget(D.active.surface, 0);
+            Graphics_D3D9_BindDepthBufferForDrawTarget();
+            refreshOwnDepth();
+            const ImageRect& a = GraphicsDrawSettings.drawArea;
+            Graphics_D3D9_DeviceState_SetViewportRect(a.left, a.top, a.right, a.bottom);
+        }
+    }
     release(M.oldSurface);
     release(M.oldScreen);
     return 0;
@@ -352,7 +493,8 @@ int Graphics_D3D9_Mask_DrawBegin(const ImageRect* rect) {
     M.real = realTarget();
     if (M.real == nullptr) return 0;
     const plat::win::RECT r{rect->left, rect->top, rect->right, rect->bottom};
-    Direct3DDevice9_StretchRect(M.real, &r, M.surface, &r, D3DTEXF_NONE);
+    Direct3DDevice9_StretchRect(M.real, &r, D.active.surface != nullptr ? D.active.surface : M.surface, &r,
+                                D3DTEXF_NONE);
     // The mask image follows the mask buffer where the draw lands.
     upload(rect->left, rect->top, rect->right, rect->bottom);
     return 0;
@@ -362,7 +504,9 @@ int Graphics_D3D9_Mask_DrawEnd(const ImageRect* rect) {
     if (!masking() || rect == nullptr || M.real == nullptr) return 0;
     if (!onTiles()) {
         if (D3D9_TiledTarget() != nullptr) return 0;
-        return endPass(M.real, M.screen, M.image, 0, 0, float(M.width), float(M.height), *rect);
+        const MaskColour& from = D.active.surface != nullptr ? D.active : maskScreen();
+        return endPass(M.real, from.texture, M.image, 0, 0, float(from.width), float(from.height), float(M.width),
+                       float(M.height), *rect);
     }
     // The draws still queued land tile by tile; the passes draw into one real tile each.
     Graphics_D3D9_FlushVertexBatch(0);
@@ -378,6 +522,7 @@ int Graphics_D3D9_Mask_DrawEnd(const ImageRect* rect) {
         IDirect3DSurface9* real = D3D9_TileDrawSurface(D3D9_TileTexture(&tile), 0);
         const ImageRect r{part.left + tile.x, part.top + tile.y, part.right + tile.x, part.bottom + tile.y};
         if (real == nullptr || endPass(real, T.screens[i].texture, T.images[i], tile.x, tile.y,
+                                       float(tile.textureWidth), float(tile.textureHeight),
                                        float(tile.textureWidth), float(tile.textureHeight), r) < 0)
             result = -1;
     });
@@ -391,6 +536,7 @@ int Graphics_D3D9_Mask_DrawEnd(const ImageRect* rect) {
 
 int Graphics_D3D9_Mask_ReleaseScreen() {
     releaseTiles();
+    releaseDepthObjects();
     if (M.surface != nullptr)
         for (int slot = 0; slot < 8; ++slot)
             if (D3D9State.targets[slot] == M.surface) Graphics_D3D9_DeviceState_SetRenderTarget(nullptr, slot);
@@ -421,22 +567,32 @@ int Graphics_D3D9_Mask_SetUseMaskScreen() {
             // Tiles of a canvas no longer drawn are not kept for it.
             releaseTiles();
             coverTarget();
-            target = M.surface;
+            chooseMaskTargets(target);
+            target = D.active.surface;
         }
         D3D9_SetTiledTarget(tiled);
     }
     Graphics_D3D9_DeviceState_SetRenderTarget(target, 0);
     Graphics_D3D9_BindDepthBufferForDrawTarget();
+    refreshOwnDepth();
     const ImageRect& a = GraphicsDrawSettings.drawArea;
     Graphics_D3D9_DeviceState_SetViewportRect(a.left, a.top, a.right, a.bottom);
     return 0;
 }
 
 IDirect3DSurface9* D3D9_MaskStepAside() {
+    // A clear of the target empties the mask screen's own depth surface standing in for
+    // its depth, at once while it is bound, else when it is bound next.
+    if (D.own != nullptr) {
+        D3D9GraphTexture* graph = nullptr;
+        if (D3D9_DepthForTarget(realTarget(), &graph) == D.ownFor) D.ownStale = true;
+    }
     if (!masking()) return nullptr;
     IDirect3DSurface9* mask = D3D9State.targets[0];
     if (onTiles()) D3D9_SetTiledTarget(T.real);
     Graphics_D3D9_DeviceState_SetRenderTarget(realTarget(), 0);
+    // The clear reaches the target's own depth surface.
+    if (D.own != nullptr && D.depth == D.own) Direct3DDevice9_SetDepthStencilSurface(D.ownFor);
     return mask;
 }
 
@@ -448,6 +604,17 @@ void D3D9_MaskStepBack(IDirect3DSurface9* mask) {
     if (mask == nullptr) return;
     if (T.real != nullptr && D3D9_TiledTarget() == T.real) D3D9_SetTiledTarget(&T.orig);
     Graphics_D3D9_DeviceState_SetRenderTarget(mask, 0);
+    if (D.own != nullptr && D.depth == D.own) {
+        Direct3DDevice9_SetDepthStencilSurface(D.own);
+        refreshOwnDepth();
+    }
+}
+
+bool D3D9_MaskDepth(IDirect3DSurface9* target, IDirect3DSurface9** depth, D3D9GraphTexture** graph) {
+    *depth = nullptr, *graph = nullptr;
+    if (!masking() || target == nullptr || onTiles() || target != D.active.surface) return false;
+    *depth = D.depth, *graph = D.graph;
+    return true;
 }
 
 void D3D9_MaskTextures(IDirect3DTexture9** screen, IDirect3DTexture9** image, int* width, int* height) {

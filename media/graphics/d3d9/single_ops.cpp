@@ -7,6 +7,7 @@
 #include "media/graphics/base_image.h"
 #include "media/graphics/d3d9/d3d9_filter.h"
 #include "media/graphics/d3d9/d3d9_graph.h"
+#include "media/graphics/d3d9/d3d9_mask.h"
 #include "media/graphics/d3d9/d3d9_tiled.h"
 #include "media/graphics/d3d9/d3d9_upload.h"
 #include "media/graphics/draw.h"
@@ -264,11 +265,24 @@ void D3D9_ForgetGraphDepth(IDirect3DSurface9* depth) {
     if (Direct3DDevice9_IsValid()) Direct3DDevice9_SetDepthStencilSurface(D3D9BackendSys.depthSurface);
 }
 
+IDirect3DSurface9* D3D9_DepthForTarget(IDirect3DSurface9* target, D3D9GraphTexture** graph) {
+    *graph = nullptr;
+    D3DSURFACE_DESC desc{};
+    if (target == nullptr || Direct3DSurface9_GetDesc(target, &desc) != D3D_OK) return nullptr;
+    if (D3D9GraphTexture* t = graphDepthOf(GraphicsDrawSettings.targets[0].handle, target); t != nullptr) {
+        *graph = t;
+        return t->depth;
+    }
+    const D3D9Backend& b = D3D9BackendSys;
+    const bool fits = b.depthSurface != nullptr && int(desc.Width) <= b.depthWidth && int(desc.Height) <= b.depthHeight;
+    return fits ? b.depthSurface : nullptr;
+}
+
 // A drawable graph with its own depth surface draws with it; otherwise the default depth
 // buffer stays bound while it covers the target, and a larger target draws without one.
+// Masked draws take the depth surface the mask chose with their colour target.
 int Graphics_D3D9_BindDepthBufferForDrawTarget() {
     if (!Direct3DDevice9_IsValid()) return -1;
-    const D3D9Backend& b = D3D9BackendSys;
     boundGraphDepth = nullptr;
     // A shadow map is drawn with its own depth surface.
     if (const ShadowMapData* map = GetShadowMapData(GraphicsDrawSettings.targets[0].handle); map != nullptr)
@@ -277,8 +291,11 @@ int Graphics_D3D9_BindDepthBufferForDrawTarget() {
     IDirect3DSurface9* target = currentTarget();
     D3DSURFACE_DESC desc{};
     if (target == nullptr || Direct3DSurface9_GetDesc(target, &desc) != D3D_OK) return -1;
-    if (D3D9GraphTexture* t = graphDepthOf(GraphicsDrawSettings.targets[0].handle, target); t != nullptr) {
-        if (Direct3DDevice9_SetDepthStencilSurface(t->depth) != D3D_OK) return -1;
+    IDirect3DSurface9* depth = nullptr;
+    D3D9GraphTexture* t = nullptr;
+    if (!D3D9_MaskDepth(target, &depth, &t)) depth = D3D9_DepthForTarget(target, &t);
+    if (Direct3DDevice9_SetDepthStencilSurface(depth) != D3D_OK) return -1;
+    if (t != nullptr && depth == t->depth) {
         boundGraphDepth = t->depth;
         if (!t->depthCleared) {
             // A new depth surface reads as "nothing in front" over its whole size.
@@ -290,10 +307,8 @@ int Graphics_D3D9_BindDepthBufferForDrawTarget() {
                 Graphics_D3D9_DeviceState_SetViewportRect(a.left, a.top, a.right, a.bottom);
             t->depthCleared = 1;
         }
-        return 0;
     }
-    const bool fits = b.depthSurface != nullptr && int(desc.Width) <= b.depthWidth && int(desc.Height) <= b.depthHeight;
-    return Direct3DDevice9_SetDepthStencilSurface(fits ? b.depthSurface : nullptr) == D3D_OK ? 0 : -1;
+    return 0;
 }
 
 }  // namespace ZaDod
