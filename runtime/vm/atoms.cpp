@@ -22,6 +22,7 @@ std::vector<CensusSlot> gCensusTable;
 
 CensusSlot* gCensusSlots = gNoCensus;
 uint32_t gCensusMask = 0;
+int32_t gCensusFloor = INT32_MAX;
 
 namespace {
 
@@ -34,30 +35,76 @@ std::unordered_map<int32_t, std::vector<int32_t>> gTrackedClassAtoms;
 // collection met.
 std::vector<int32_t> gOrphanClasses;
 
+// The classes the census holds, counted from its own slots.
+size_t gCensusCount = 0;
+
 // Lays the census out afresh in a table of the given number of slots (a
-// power of two at least twice the classes tracked, or 0 for none), keeping
-// the marks.
+// power of two, or 0 for none), keeping the marks. The table is never laid
+// out less than twice as large as what it holds, whatever it is asked for,
+// so every entry finds a free slot within one pass.
 void resizeCensus(size_t slots) {
+  size_t held = 0;
+  int32_t floor = INT32_MAX;
+  for (uint32_t k = 0; gCensusSlots != gNoCensus && k <= gCensusMask; ++k) {
+    if (gCensusSlots[k].classId == 0) continue;
+    ++held;
+    floor = std::min(floor, gCensusSlots[k].classId);
+  }
+  if (held) slots = std::max(slots, std::bit_ceil(2 * held));
   std::vector<CensusSlot> table(slots, CensusSlot{0, 0});
-  for (uint32_t k = 0; slots && k <= gCensusMask; ++k) {
+  const uint32_t mask = slots ? static_cast<uint32_t>(slots - 1) : 0;
+  for (uint32_t k = 0; held && k <= gCensusMask; ++k) {
     const CensusSlot& s = gCensusSlots[k];
     if (s.classId == 0) continue;
     uint32_t at = censusHome(s.classId);
-    while (table[at & (slots - 1)].classId != 0) ++at;
-    table[at & (slots - 1)] = s;
+    for (uint32_t n = 0; n < mask && table[at & mask].classId != 0; ++n) ++at;
+    table[at & mask] = s;
   }
   gCensusTable.swap(table);
   gCensusSlots = slots ? gCensusTable.data() : gNoCensus;
-  gCensusMask = slots ? static_cast<uint32_t>(slots - 1) : 0;
+  gCensusMask = mask;
+  gCensusCount = held;
+  gCensusFloor = floor;
+}
+
+void clearCensus() {
+  std::vector<CensusSlot>().swap(gCensusTable);
+  gNoCensus[0] = CensusSlot{0, 0};
+  gCensusSlots = gNoCensus;
+  gCensusMask = 0;
+  gCensusCount = 0;
+  gCensusFloor = INT32_MAX;
+}
+
+// Enters a class. The table doubles before it would pass half full; should
+// a probe still find no room (the count out of step with the slots), it is
+// laid out afresh from what it holds, which always leaves room.
+void addToCensus(int32_t classId) {
+  if (classId == 0) return;  // the free slots' mark: class 0 is never tracked
+  if (2 * (gCensusCount + 1) > gCensusTable.size()) resizeCensus(std::max<size_t>(8, 2 * gCensusTable.size()));
+  CensusSlot* s = findCensusSlot(classId);
+  if (s == nullptr) {
+    resizeCensus(2 * gCensusTable.size());
+    s = findCensusSlot(classId);
+  }
+  if (s->classId == classId) return;
+  *s = CensusSlot{classId, 0};
+  ++gCensusCount;
+  gCensusFloor = std::min(gCensusFloor, classId);
 }
 
 // Empties the class's slot, moving back each later entry of its run that
-// may sit there, so that every probe still ends on the first free slot.
+// may sit there, so that every probe still ends on the first free slot. The
+// walk ends at the run's end, and at the latest after one pass of the table.
 void dropFromCensus(int32_t classId) {
+  if (classId == 0) return;
   CensusSlot* hole = findCensusSlot(classId);
-  if (hole->classId != classId) return;
+  if (hole == nullptr || hole->classId != classId) return;
   uint32_t free = static_cast<uint32_t>(hole - gCensusSlots);
-  for (uint32_t k = (free + 1) & gCensusMask; gCensusSlots[k].classId != 0; k = (k + 1) & gCensusMask) {
+  uint32_t k = free;
+  for (uint32_t n = 0; n < gCensusMask; ++n) {
+    k = (k + 1) & gCensusMask;
+    if (gCensusSlots[k].classId == 0) break;
     const uint32_t home = censusHome(gCensusSlots[k].classId) & gCensusMask;
     if (((k - home) & gCensusMask) >= ((k - free) & gCensusMask)) {
       gCensusSlots[free] = gCensusSlots[k];
@@ -65,6 +112,7 @@ void dropFromCensus(int32_t classId) {
     }
   }
   gCensusSlots[free] = CensusSlot{0, 0};
+  if (gCensusCount) --gCensusCount;
 }
 
 uint64_t slotKey(int32_t classId, int32_t atom) {
@@ -128,7 +176,7 @@ void initAtomTables() {
   gSlotMap.clear();
   gTrackedClassAtoms.clear();
   gOrphanClasses.clear();
-  resizeCensus(0);
+  clearCensus();
   advanceMemberEpoch();
   for (int k = 0; k < 9; ++k) gSlotMap[slotKey(kItemClassId, gAtoms->itemIds[k])] = k + 1;
 }
@@ -183,9 +231,7 @@ void setSlotIndexOfAtom(int32_t classId, int32_t atom, int32_t slot) {
 
 void trackClassSlots(int32_t classId) {
   if (!gTrackedClassAtoms.try_emplace(classId).second) return;
-  if (2 * gTrackedClassAtoms.size() > gCensusTable.size()) resizeCensus(std::max<size_t>(8, 2 * gCensusTable.size()));
-  CensusSlot* s = findCensusSlot(classId);
-  *s = CensusSlot{classId, 0};
+  addToCensus(classId);
 }
 
 void forgetClassSlots(int32_t classId) {
@@ -203,17 +249,17 @@ namespace {
 
 bool metInCensus(int32_t classId) {
   const CensusSlot* s = findCensusSlot(classId);
-  return s->classId == classId && s->met == gCensusEpoch;
+  return s && s->classId == classId && s->met == gCensusEpoch;
 }
 
-// The table shrinks with the classes tracked, so that classes made and
-// forgotten cost nothing lasting either.
+// The table shrinks with the classes it holds, so that classes made and
+// forgotten cost nothing lasting either: below an eighth full it is laid out
+// again a quarter to a half full, so growing and shrinking never take turns.
 void trimCensus() {
-  const size_t tracked = gTrackedClassAtoms.size();
-  if (tracked == 0) {
-    resizeCensus(0);
-  } else if (gCensusTable.size() > 8 && 8 * tracked < gCensusTable.size()) {
-    resizeCensus(std::max<size_t>(8, std::bit_ceil(2 * tracked)));
+  if (gCensusCount == 0) {
+    if (!gCensusTable.empty()) resizeCensus(0);
+  } else if (gCensusTable.size() > 8 && 8 * gCensusCount < gCensusTable.size()) {
+    resizeCensus(std::max<size_t>(8, std::bit_ceil(2 * gCensusCount)));
   }
 }
 

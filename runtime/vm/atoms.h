@@ -90,8 +90,10 @@ void settleOrphanClasses();
 // The census marks, keyed by tracked class: an open-addressing table with
 // linear probing, at most half full, so that it costs in proportion to the
 // classes tracked however many class ids were handed out, and noting an
-// object costs a probe or two. A free slot has class id 0, which no tracked
-// class has; with no class tracked the table is one free slot.
+// object costs a probe or two whatever ids the classes have. A free slot has
+// class id 0, which no tracked class has; with no class tracked the table is
+// one free slot. An entry that goes moves later entries of its run back
+// instead of leaving a marker, so every probe ends on a free slot.
 struct CensusSlot {
   int32_t classId;
   uint32_t met;  // the census number of the last collection that met an instance
@@ -99,17 +101,40 @@ struct CensusSlot {
 extern CensusSlot* gCensusSlots;
 extern uint32_t gCensusMask;
 extern uint32_t gCensusEpoch;
-// Consecutive ids (the usual case) fall on distinct slots.
-inline uint32_t censusHome(int32_t classId) { return static_cast<uint32_t>(classId) * 0x9E3779B9u; }
+// No class the census holds has an id below this one (the lowest entered since
+// the table was last laid out), so the objects of the built-in classes, whose
+// ids come first, are noted without a probe.
+extern int32_t gCensusFloor;
+// Every bit of the id stirs every bit of the home, so ids that differ only in
+// their high bits (spaced by a power of two) spread over the whole table as
+// consecutive ones do, instead of sharing a handful of homes.
+inline uint32_t censusHome(int32_t classId) {
+  uint32_t h = static_cast<uint32_t>(classId);
+  h ^= h >> 16;
+  h *= 0x85EBCA6Bu;
+  h ^= h >> 13;
+  h *= 0xC2B2AE35u;
+  h ^= h >> 16;
+  return h;
+}
+// The class's slot, or else the free slot its probe ends on. A probe looks at
+// each slot once at most: a table with no free slot (which the growth rule
+// never leaves) answers null for a class it does not hold, rather than
+// circling for ever.
 inline CensusSlot* findCensusSlot(int32_t classId) {
-  for (uint32_t k = censusHome(classId);; ++k) {
+  uint32_t k = censusHome(classId);
+  for (uint32_t n = 0; n <= gCensusMask; ++n, ++k) {
     CensusSlot* s = &gCensusSlots[k & gCensusMask];
     if (s->classId == classId || s->classId == 0) return s;
   }
+  return nullptr;
 }
-// A class not tracked marks the free slot its probe ends on, which counts for
-// nothing: a slot's mark is set afresh when a class takes it.
-inline void noteInstanceOf(int32_t classId) { findCensusSlot(classId)->met = gCensusEpoch; }
+// A class not tracked marks the free slot its probe ends on, if any, which
+// counts for nothing: a slot's mark is set afresh when a class takes it.
+inline void noteInstanceOf(int32_t classId) {
+  if (classId < gCensusFloor) return;
+  if (CensusSlot* s = findCensusSlot(classId)) s->met = gCensusEpoch;
+}
 // Bytes the census holds (its table), for tests.
 size_t classCensusBytes();
 
