@@ -38,6 +38,10 @@ AsyncLoadJob* pickJob() {
   return best;
 }
 
+// Set on the workers' threads; a job that asked ASyncLoadGiveUp and was told to give up.
+thread_local bool onWorker = false;
+thread_local bool jobGaveUp = false;
+
 void markSuspended(AsyncLoadWorker& worker) {
   worker.Suspended = 1;
   worker.SuspendTime = GetMillisecondCount();
@@ -46,6 +50,7 @@ void markSuspended(AsyncLoadWorker& worker) {
 
 void workerBody(ThreadRecord*, void* parameter) {
   AsyncLoadWorker& worker = ASyncLoad.Workers[reinterpret_cast<intptr_t>(parameter)];
+  onWorker = true;
   for (;;) {
     lock(__LINE__);
     if (ASyncLoad.EndFlag) break;
@@ -57,7 +62,9 @@ void workerBody(ThreadRecord*, void* parameter) {
         worker.Job = job;
         const int handle = job->Handle, index = job->Index;
         unlock();
+        jobGaveUp = false;
         job->ProcessFunction(job);
+        if (jobGaveUp) LogAddTextUtf16(u"ライブラリの終了処理のため非同期読み込みを中止しました\n");
         // The handle forgets the job before its table slot can be used again.
         if (handle != -1) EndHandleASyncLoadJob(handle, index);
         lock(__LINE__);
@@ -355,6 +362,12 @@ void ASyncLoadErrorExit(const char16_t* format, ...) {
   CharCode_VSNPrintf(CodePageUtf16LE, 1, GetDefaultNarrowCodePage(), CodePageUtf16LE, text, 1024, format, args);
   va_end(args);
   FatalErrorExit(text);
+}
+
+bool ASyncLoadGiveUp() {
+  if (!onWorker || GetEndRequestFlag() == 0) return false;
+  jobGaveUp = true;
+  return true;
 }
 
 // Loads on the workers look at the flag while the main thread sets it.

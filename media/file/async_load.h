@@ -72,6 +72,13 @@ int SetUseASyncLoadFlag(int flag);
 // Formats a message of up to 1024 characters and ends the program through the fatal exit.
 [[noreturn]] void ASyncLoadErrorExit(const char16_t* format, ...);
 
+// Whether a load running on a loading worker gives up: the library is ending (or its
+// window has closed), so what the load would make is only thrown away, and the
+// shut-down would wait for it. Loads ask between steps of their work and fail as a
+// failed load does; a worker logs one line for each job that gave up. False on every
+// other thread.
+bool ASyncLoadGiveUp();
+
 int SetEndRequestFlag();
 int GetEndRequestFlag();
 int ClearEndRequestFlag();

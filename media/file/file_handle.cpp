@@ -1,6 +1,8 @@
 // File handles (handle type 17 "File").
 #include "media/file/file_handle.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "media/base/charcode.h"
@@ -63,7 +65,7 @@ int openJob(AsyncLoadJob* job)
   const int handle = static_cast<int>(GetASyncLoadParamInt(job->Data, &offset));
   const char16_t* path = GetASyncLoadParamString(job->Data, &offset);
   const int useASyncReadFlag = static_cast<int>(GetASyncLoadParamInt(job->Data, &offset));
-  const int result = openInto(handle, path, useASyncReadFlag, true);
+  const int result = ASyncLoadGiveUp() ? -1 : openInto(handle, path, useASyncReadFlag, true);
   // A file that cannot be opened takes its handle with it, in the same step under the
   // handle type's lock that ends the load: a waiter wakes to find it gone, never to a
   // handle that is being freed while it looks at it.
@@ -78,7 +80,19 @@ int readJob(AsyncLoadJob* job)
   void* buffer = reinterpret_cast<void*>(GetASyncLoadParamInt(job->Data, &offset));
   const auto size = static_cast<std::size_t>(GetASyncLoadParamInt(job->Data, &offset));
   if (FileHandleData* file = fileData(handle, true)) {
-    file->HandleInfo.ASyncResult = static_cast<int>(readWhole(file, buffer, size));
+    // In pieces, so that a read in flight when the library ends gives up (and fails)
+    // rather than make the shut-down wait for the rest.
+    constexpr std::size_t kPiece = 1 << 20;
+    std::size_t done = 0;
+    bool gaveUp = false;
+    for (;;) {
+      const std::size_t want = std::min(kPiece, size - done);
+      const std::size_t got = want > 0 ? readWhole(file, static_cast<std::uint8_t*>(buffer) + done, want) : 0;
+      done += got;
+      gaveUp = ASyncLoadGiveUp();
+      if (gaveUp || got < want || done == size) break;
+    }
+    file->HandleInfo.ASyncResult = gaveUp ? -1 : static_cast<int>(done);
   }
   DecHandleASyncLoadCount(handle);
   return 0;

@@ -5,6 +5,7 @@
 
 #include "media/base/log.h"
 #include "media/base/memory.h"
+#include "media/file/async_load.h"
 #include "media/file/file_access.h"
 #include "media/graphics/graph_async.h"
 #include "media/graphics/graph_load_job.h"
@@ -91,6 +92,12 @@ int LoadGraphBody(GraphLoadRequest* request, int inTask) {
         }
         image = &color;
         alphaImage = got == 0 ? &alpha : nullptr;
+        // Decoded on a worker while the library ends: the graph would only be thrown away.
+        if (inTask && ASyncLoadGiveUp()) {
+            ReleaseBaseImage(&color);
+            ReleaseBaseImage(&alpha);
+            return -1;
+        }
     }
     int result = CreateGraphFromImageBody(&request->param, request->rebuild, request->handle, image, alphaImage,
                                           request->textureFlag, inTask);

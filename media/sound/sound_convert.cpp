@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "media/base/memory.h"
+#include "media/file/async_load.h"
 #include "media/sound/sound_convert_methods.h"
 
 namespace ZaDod {
@@ -110,6 +111,9 @@ int RunSoundConvert(SoundConvert* c, void* destination, int bytes) {
   int copied = 0;
   for (;;) {
     if (c->DestDataValidSize == 0) {
+      // A load on a worker stops decoding when the library ends (SoundConvertToMemory
+      // then fails).
+      if (ASyncLoadGiveUp()) break;
       c->DestDataCompSize = 0;
       // A WAVE piece that the request takes whole is converted straight into the
       // caller's buffer, sparing a copy of every byte; the piece is then consumed.
@@ -191,6 +195,10 @@ int SoundConvertToMemory(SoundConvert* c, pa::WAVEFORMATEX* format, void** data,
   } else {
     const int n = RunSoundConvert(c, buffer, total);
     got = n < 0 ? 0 : static_cast<std::uint32_t>(n);
+  }
+  if (ASyncLoadGiveUp()) {
+    MemFree(buffer);
+    return -1;
   }
   *format = c->OutFormat;
   *data = buffer;

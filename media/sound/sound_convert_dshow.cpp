@@ -140,7 +140,7 @@ bool replaceRenderer(ds::IGraphBuilder* graph, ds::IBaseFilter* nullRenderer) {
 // handle, shutting the library down): a worker only looks whether the library is ending.
 bool libraryGoesOn() {
   if (CheckMainThread()) return ProcessWindowMessages() == 0;
-  return GetEndRequestFlag() == 0;
+  return !ASyncLoadGiveUp() && GetEndRequestFlag() == 0;
 }
 
 // The PCM bytes a constant-rate file decodes to, from its first frame (where the filter

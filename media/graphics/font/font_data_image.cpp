@@ -108,7 +108,7 @@ int setupJob(AsyncLoadJob* job) {
     const void* image = GetASyncLoadParamStruct(job->Data, &offset);
     const auto imageSize = static_cast<size_t>(GetASyncLoadParamInt(job->Data, &offset));
     const int edgeSize = static_cast<int>(GetASyncLoadParamInt(job->Data, &offset));
-    const int result = SetupBuiltinFontHandle(param, handle, image, imageSize, edgeSize, 1);
+    const int result = ASyncLoadGiveUp() ? -1 : SetupBuiltinFontHandle(param, handle, image, imageSize, edgeSize, 1);
     EndHandleASyncLoadStep(handle, result != 0 ? 1 : 0);
     return result;
 }

@@ -32,7 +32,9 @@ int setupJob(AsyncLoadJob* job) {
     const char16_t* name = GetASyncLoadParamString(job->Data, &offset);
     int v[6];
     for (int& value : v) value = static_cast<int>(GetASyncLoadParamInt(job->Data, &offset));
-    const int result = SetupFontHandle(param, handle, name[0] ? name : nullptr, v[0], v[1], v[2], v[3], v[4], v[5], 1);
+    // A face made while the library ends would only be thrown away.
+    const int result = ASyncLoadGiveUp() ? -1
+                       : SetupFontHandle(param, handle, name[0] ? name : nullptr, v[0], v[1], v[2], v[3], v[4], v[5], 1);
     EndHandleASyncLoadStep(handle, result != 0 ? 1 : 0);
     return result;
 }

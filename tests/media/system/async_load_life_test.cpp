@@ -8,6 +8,7 @@
 #include <map>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "media/base/handle.h"
@@ -410,8 +411,9 @@ INSTANTIATE_TEST_SUITE_P(Kinds, AsyncLife, ::testing::Values(0, 1, 2), [](const 
 });
 
 // Reads on the loading workers wait at a gate; the gate opens before the shut-down, or
-// at the shut-down's first log line (the main thread holds the library lock from there
-// on), so that every held load is still in flight while the shut-down runs.
+// at the shut-down's first log line after the library has asked loads to end (the main
+// thread holds the library lock from there on), so that every held load is still in
+// flight when it is asked to end. The gate counts the loads that gave up.
 class ShutDownGate {
  public:
   enum Opens { Before, InShutDown };
@@ -422,10 +424,13 @@ class ShutDownGate {
     SelectFileAccessFunctions(&gated);
     open_ = when == Before;
     armed_ = 0;
+    gaveUp_ = 0;
     SetLogTestHook(&opening);
   }
   // Lets the gate open with the shut-down's first line of the main thread.
   void arm() { armed_ = 1; }
+  // Loads that gave up (each logs one line).
+  static int gaveUp() { return gaveUp_.load(); }
   ~ShutDownGate() {
     open_ = 1;
     SetLogTestHook(nullptr);
@@ -437,17 +442,28 @@ class ShutDownGate {
       while (!open_.load()) Thread_Sleep(1);
     return plain_.Read(buffer, size, count, stream);
   }
-  static void opening(const char16_t*) {
-    if (armed_.load() && CheckMainThread()) open_ = 1;
+  static void opening(const char16_t* text) {
+    if (std::u16string_view(text).find(u"非同期読み込みを中止しました") != std::u16string_view::npos) ++gaveUp_;
+    if (armed_.load() && CheckMainThread() && GetEndRequestFlag()) open_ = 1;
   }
   static inline FileAccessFunctions plain_{};
-  static inline std::atomic<int> open_{1}, armed_{0};
+  static inline std::atomic<int> open_{1}, armed_{0}, gaveUp_{0};
 };
+
+// Whether a worker has taken every registered job.
+bool everyJobTaken() {
+  CriticalSection_Lock(&ASyncLoad.Lock, __FILE__, __LINE__);
+  bool taken = true;
+  for (int i = 0; i < ASyncLoad.JobBound; ++i) taken = taken && (ASyncLoad.Jobs[i] == nullptr || ASyncLoad.Jobs[i]->Running);
+  CriticalSection_Unlock(&ASyncLoad.Lock);
+  return taken;
+}
 
 // One kind of load for the shut-down: it starts one load of its kind (several calls:
 // several at once) and holds what the load writes into until the shut-down is over.
 struct InFlight {
   const char* name;
+  bool gated;  // reads its source through the file functions, so the gate holds it
   std::function<bool()> need;  // makes the source; false skips the kind
   std::function<void(std::vector<std::vector<std::uint8_t>>& keep)> start;
 };
@@ -462,13 +478,13 @@ bool make(const char* tool, const char* name, const std::string& command) {
 }
 
 const InFlight kInFlight[] = {
-    {"graph",
+    {"graph", true,
      [] {
        writeBytes("held.bmp", Picture{40, 30, 5}.bytes());
        return true;
      },
      [](auto&) { EXPECT_NE(LoadGraph("held.bmp"), -1); }},
-    {"wave",
+    {"wave", true,
      [] {
        const std::vector<std::int16_t> samples = samplesOf(3, 20000);
        writeBytes("held.wav",
@@ -476,33 +492,33 @@ const InFlight kInFlight[] = {
        return true;
      },
      [](auto&) { EXPECT_NE(loadSound("held.wav"), -1); }},
-    {"vorbis",
+    {"vorbis", true,
      [] {
        return make("oggenc", "held.ogg",
                    "sox -n -r 22050 -c 2 -b 16 held_o.wav synth 1 sine 440 && oggenc -Q held_o.wav -o held.ogg");
      },
      [](auto&) { EXPECT_NE(loadSound(codecPath("held.ogg")), -1); }},
-    {"opus",
+    {"opus", true,
      [] {
        return make("opusenc", "held.opus",
                    "sox -n -r 48000 -c 2 -b 16 held_p.wav synth 1 sine 440 && opusenc --quiet held_p.wav held.opus");
      },
      [](auto&) { EXPECT_NE(loadSound(codecPath("held.opus")), -1); }},
-    {"mp3_codec",
+    {"mp3_codec", true,
      [] {
        return make("lame", "held.mp3",
                    "sox -n -r 44100 -c 2 -b 16 held_m.wav synth 1 sine 440 && lame --quiet -b 128 held_m.wav held.mp3");
      },
      [](auto&) { EXPECT_NE(loadSound(codecPath("held.mp3")), -1); }},
-    {"mp3_graph",
+    {"mp3_graph", true,
      [] {
        return make(
            "lame", "held8.mp3",
            "sox -n -r 8000 -c 1 -b 16 held_8.wav synth 2 sine 440 && lame --quiet -t -b 16 held_8.wav held8.mp3");
      },
      [](auto&) { EXPECT_NE(loadSound(codecPath("held8.mp3")), -1); }},
-    {"font", [] { return true; }, [](auto&) { EXPECT_NE(CreateFontHandle(nullptr, 24, -1, 0, -1, -1, 0), -1); }},
-    {"file",
+    {"font", false, [] { return true; }, [](auto&) { EXPECT_NE(CreateFontHandle(nullptr, 24, -1, 0, -1, -1, 0), -1); }},
+    {"file", true,
      [] {
        writeBytes("held.bin", std::vector<std::uint8_t>(100000, 0x3C));
        return true;
@@ -522,20 +538,33 @@ class ShutDownInFlight : public StartedLibrary {
  protected:
 
   // Starts `copies` loads of each kind with the gate as given, shuts the library down
-  // and starts it again: the shut-down ends with no load left.
+  // and starts it again: the shut-down ends with no load left. Every load runs on a
+  // worker of its own (none waits in the queue, where the shut-down withdraws it); each
+  // that the gate holds through the shut-down gives up, none completes. (A font is
+  // made from no file: it may be made before the shut-down or give up.)
   void shutDownWith(const std::vector<const InFlight*>& kinds, int copies, ShutDownGate::Opens when) {
     std::vector<std::vector<std::uint8_t>> keep;
+    int held = 0, all = 0;
+    for (const InFlight* k : kinds) {
+      held += k->gated ? copies : 0;
+      all += copies;
+    }
+    ASSERT_LE(all, ASYNCLOAD_THREAD_MAX);
     {
       // The network's shut-down logs a line before anything waits for a load.
       ASSERT_EQ(StartNetwork(), 0);
       ShutDownGate gate(when);
+      SetASyncLoadThreadNum(ASYNCLOAD_THREAD_MAX);
       SetUseASyncLoadFlag(1);
       for (int i = 0; i < copies; ++i)
         for (const InFlight* k : kinds) k->start(keep);
       SetUseASyncLoadFlag(0);
+      ASSERT_TRUE(pumpUntil(everyJobTaken));
       gate.arm();
       EXPECT_EQ(TerminateLibrary(), 0);
       EXPECT_EQ(GetASyncLoadNum(), 0);
+      if (when == ShutDownGate::InShutDown) EXPECT_GE(ShutDownGate::gaveUp(), held);
+      EXPECT_LE(ShutDownGate::gaveUp(), all);
     }
     SetUseHardwareFlag(0);
     ASSERT_EQ(startWindowed(), 0);
@@ -562,6 +591,27 @@ TEST_F(ShutDownInFlight, ShutDownEndsWithLoadsOfEveryKindInFlight) {
   SetUseASyncLoadFlag(0);
   ASSERT_TRUE(pumpUntil([&] { return CheckHandleASyncLoad(h) == 0; }));
   EXPECT_EQ(samplesIn(h), samplesOf(3, 20000));
+}
+
+// Once the library has asked loads to end (its window closed, or it shuts down), a load
+// of every kind that a worker runs gives up at its first step and fails; none is made.
+TEST_F(ShutDownInFlight, LoadsOfEveryKindGiveUpOnceTheLibraryEnds) {
+  std::vector<std::vector<std::uint8_t>> keep;
+  int started = 0;
+  ShutDownGate counter(ShutDownGate::Before);
+  for (const InFlight& k : kInFlight) {
+    if (!k.need()) continue;
+    SCOPED_TRACE(k.name);
+    SetEndRequestFlag();
+    SetUseASyncLoadFlag(1);
+    k.start(keep);
+    SetUseASyncLoadFlag(0);
+    ++started;
+    EXPECT_TRUE(pumpUntil([] { return GetASyncLoadNum() == 0; }));
+    ClearEndRequestFlag();
+    EXPECT_EQ(ShutDownGate::gaveUp(), started);
+  }
+  EXPECT_GE(started, 3);
 }
 
 }  // namespace
