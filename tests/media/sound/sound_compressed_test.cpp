@@ -3,6 +3,8 @@
 // walk, the loop-ahead swap, noise refused) and compressed WAVE, each checked against
 // the libraries' or sox's own decode.
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <random>
 
 #include "media/base/memory.h"
@@ -160,6 +162,88 @@ TEST_F(CompressedTest, DamagedSetupHeadersAreRefusedOrDecodeWithoutEndingTheProg
   }
   EXPECT_GT(refused, 0);
   EXPECT_GT(played, 0);
+}
+
+// A stream over file bytes that counts the work the libraries ask of it: every byte read,
+// each read and seek at least 256. Past `cap` it fails every call, so that a library
+// loop that never ends shows as a failure here, not a test that never ends.
+struct CountedStream {
+  ZaDod::MemStream* mem;
+  std::int64_t work = 0, cap;
+  bool ranAway = false;
+  bool take(std::int64_t bytes) {
+    work += std::max<std::int64_t>(bytes, 256);
+    ranAway = ranAway || work > cap;
+    return !ranAway;
+  }
+  static CountedStream* of(void* p) { return static_cast<CountedStream*>(p); }
+  static ZaDod::StreamFunctions functions() {
+    const ZaDod::StreamFunctions& m = *ZaDod::GetMemStreamFunctions();
+    static ZaDod::StreamFunctions plain;
+    plain = m;
+    ZaDod::StreamFunctions f = m;
+    f.Tell = [](void* p) { return plain.Tell(of(p)->mem); };
+    f.Seek = [](void* p, std::int64_t offset, int origin) {
+      return of(p)->take(0) ? plain.Seek(of(p)->mem, offset, origin) : -1;
+    };
+    f.Read = [](void* buffer, std::size_t size, std::size_t count, void* p) -> std::size_t {
+      return of(p)->take(static_cast<std::int64_t>(size * count)) ? plain.Read(buffer, size, count, of(p)->mem) : 0;
+    };
+    f.Eof = [](void* p) { return plain.Eof(of(p)->mem); };
+    f.IdleCheck = [](void* p) { return plain.IdleCheck(of(p)->mem); };
+    f.Close = [](void* p) { return plain.Close(of(p)->mem); };
+    return f;
+  }
+};
+
+// Damaged Ogg files whose pages make the Vorbis library's sample seek to the start
+// bisect for ever (fuzzer finds, RIFF files with Ogg pages inside). Read as the fuzz
+// target and a looping stream read them (pieces, moves back to the start and elsewhere,
+// then the whole), each call into the library costs at most its bound (256 times the
+// size plus 4 MiB for the open, 16 times for a refill or a seek). Played as a looping
+// stream sound, each goes on looping.
+TEST_F(CompressedTest, ADamagedFileCostsWorkBoundedByItsSize) {
+  for (int n = 1; n <= 3; ++n) {
+    SCOPED_TRACE(n);
+    const std::string name = std::string(HALVORINE_SOURCE_DIR) + "/fuzz/corpus/sound_compressed/damaged-vorbis-seek-" +
+                             std::to_string(n) + ".bin";
+    std::ifstream in(name, std::ios::binary);
+    const std::vector<std::uint8_t> file{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    ASSERT_GT(file.size(), 1000u);
+    const std::int64_t size = static_cast<std::int64_t>(file.size());
+    CountedStream counted{ZaDod::MemStreamOpen(file.data(), static_cast<std::uint32_t>(file.size()))};
+    int calls = 0;
+    counted.cap = 1000 * (16 * size + (4 << 20));  // far past every bound
+    ZaDod::StreamData data{CountedStream::functions(), &counted};
+    ZaDod::SoundConvert convert{};
+    ASSERT_EQ(ZaDod::SetupSoundConvert(&convert, &data, SOUNDCONVERT_NO_WAVE, 2, 0), 0);
+    EXPECT_EQ(convert.Method, SOUND_METHODTYPE_OGG);
+    EXPECT_LE(counted.work, 256 * size + (5 << 20));
+    std::vector<std::uint8_t> piece(4096);
+    for (int k = 0; k < 24; ++k) {
+      ++calls;
+      if (k % 4 == 3) {
+        ZaDod::SetSoundConvertPosition(&convert, k % 8 == 3 ? 0 : 1000 * k);
+      } else {
+        ZaDod::RunSoundConvert(&convert, piece.data(), static_cast<int>(piece.size()));
+      }
+    }
+    std::vector<std::uint8_t> whole(static_cast<std::size_t>(std::max(0, ZaDod::GetSoundConvertDestSize(&convert))));
+    ZaDod::SetSoundConvertPosition(&convert, 0);
+    ZaDod::RunSoundConvert(&convert, whole.data(), static_cast<int>(whole.size()));
+    calls += 2;
+    EXPECT_FALSE(counted.ranAway);
+    // A piece may take two refills.
+    EXPECT_LE(counted.work, 256 * size + (5 << 20) + 2 * calls * (16 * size + (5 << 20)));
+    ZaDod::CloseSoundConvert(&convert);
+    ZaDod::MemStreamClose(counted.mem);
+
+    const int h = load(file, 2);
+    if (h == -1) continue;
+    ASSERT_EQ(PlaySoundMem(h, DX_PLAYTYPE_LOOP, 1), 0);
+    run(44100 * 2);
+    DeleteSoundMem(h);
+  }
 }
 
 TEST_F(CompressedTest, OpusDecodesAt48000) {
