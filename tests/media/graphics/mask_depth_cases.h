@@ -19,7 +19,10 @@
 #include "media/graphics/mask.h"
 #include "media/graphics/render_settings.h"
 #include "media/graphics/render_state.h"
+#include "platform/gpu/journal.h"
+#include "platform/gpu/profile.h"
 #include "tests/media/graphics/hardware_draw_cases.h"
+#include "tests/media/graphics/mask_cases.h"
 #include "tests/media/graphics/renderers/recreation_cases.h"
 
 namespace maskdepth {
@@ -162,6 +165,32 @@ void run(Renderer r, Start start) {
     DeleteMaskScreen();
     TerminateLibrary();
     GraphicsSys.screenMultiSampleCount = GraphicsSys.screenMultiSampleQuality = 0;
+}
+
+// A screen fitted to the depth buffer that cannot be made (the GPU out of memory, its
+// creation call `failing` refused): logged with its size, and masked draws still land
+// through the mask as they would without depth. Started by `start(0)`.
+template <class Start>
+void fittedScreenRefused(Start start, const char* failing) {
+    ASSERT_TRUE(start(0));
+    // Larger than the screen's depth buffer on both back ends.
+    ASSERT_EQ(CreateMaskScreen(1, 1100, 600), 0);
+    maskcases::checkerboard();
+    plat::gpu::resetJournal();
+    plat::gpu::Profile p = plat::gpu::currentProfile();
+    p.failOnCall[failing] = 1;
+    plat::gpu::setProfile(p);
+    ASSERT_EQ(SetUseMaskScreenFlag(1), 0);
+    plat::gpu::resetProfile();
+    EXPECT_TRUE(halvorine_test::LogCapture::contains(u"マスク用スクリーンテクスチャの作成に失敗しました"));
+    ClearDrawTarget(nullptr);
+    DrawBox(100, 100, 140, 140, PackScreenColor(200, 50, 30), 1);
+    ASSERT_EQ(SetUseMaskScreenFlag(0), 0);
+    // Cell (12, 12) is open, cell (12, 13) blocked.
+    EXPECT_EQ(pixelAt(100, 100), rgb(200, 50, 30));
+    EXPECT_EQ(pixelAt(100, 108), rgb(0, 0, 0));
+    DeleteMaskScreen();
+    TerminateLibrary();
 }
 
 }  // namespace maskdepth

@@ -7,17 +7,25 @@
 namespace d3d11test {
 namespace {
 
-class D3D11MaskDepth : public D3D11Test {};
-
-TEST_F(D3D11MaskDepth, NearStaysOverFarUnderTheMaskOnEveryTarget) {
-  maskdepth::run(renderertest::kD3D11, [](int samples) {
+class D3D11MaskDepth : public D3D11Test {
+ protected:
+  // Starts on this back end with a screen of `samples`, cleared black; false when it did not.
+  static bool startWith(int samples) {
     GraphicsSys.screenMultiSampleCount = samples;
     GraphicsSys.screenMultiSampleQuality = 0;
     if (startOn(false) != kGraphicsApiD3D11) return false;
     SetDrawMode(0);
     SetBackgroundColor(0, 0, 0);
     return true;
-  });
+  }
+};
+
+TEST_F(D3D11MaskDepth, NearStaysOverFarUnderTheMaskOnEveryTarget) {
+  maskdepth::run(renderertest::kD3D11, startWith);
+}
+
+TEST_F(D3D11MaskDepth, AFittedScreenThatCannotBeMadeLeavesMaskedDrawsLanding) {
+  maskdepth::fittedScreenRefused(startWith, "d3d11.CreateTexture2D");
 }
 
 }  // namespace

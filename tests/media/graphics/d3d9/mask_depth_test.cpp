@@ -7,10 +7,10 @@
 namespace d3d9test {
 namespace {
 
-class D3D9MaskDepth : public D3D9BackEnd {};
-
-TEST_F(D3D9MaskDepth, NearStaysOverFarUnderTheMaskOnEveryTarget) {
-  maskdepth::run(renderertest::kD3D9, [](int samples) {
+class D3D9MaskDepth : public D3D9BackEnd {
+ protected:
+  // Starts on this back end with a screen of `samples`, cleared black; false when it did not.
+  static bool startWith(int samples) {
     GraphicsSys.screenMultiSampleCount = samples;
     GraphicsSys.screenMultiSampleQuality = 0;
     setenv("HALVORINE_MISSING", "d3d11", 1);
@@ -19,7 +19,15 @@ TEST_F(D3D9MaskDepth, NearStaysOverFarUnderTheMaskOnEveryTarget) {
     SetDrawMode(0);
     SetBackgroundColor(0, 0, 0);
     return true;
-  });
+  }
+};
+
+TEST_F(D3D9MaskDepth, NearStaysOverFarUnderTheMaskOnEveryTarget) {
+  maskdepth::run(renderertest::kD3D9, startWith);
+}
+
+TEST_F(D3D9MaskDepth, AFittedScreenThatCannotBeMadeLeavesMaskedDrawsLanding) {
+  maskdepth::fittedScreenRefused(startWith, "d3d9.CreateTexture");
 }
 
 }  // namespace
