@@ -10,11 +10,15 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <poll.h>
+
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "media/base/log.h"
@@ -25,6 +29,8 @@
 using namespace ZaDod;
 
 namespace {
+
+using Clock = std::chrono::steady_clock;
 
 struct HandlePair {
   int client = -1, server = -1, port = 0;
@@ -187,7 +193,6 @@ void BM_FloodingPeersPumpPass(benchmark::State& state) {
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
     return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
   };
-  using Clock = std::chrono::steady_clock;
   double longest = 0, longestCpu = 0, held = 0;
   uint64_t passes = 0, mostMoved = 0, mostTaken = 0;
   std::vector<double> full;  // thread time of each pass that took a handle's whole budget or more
@@ -241,7 +246,177 @@ void BM_FloodingPeersPumpPass(benchmark::State& state) {
   }
 }
 
+// A POSIX client that sends the game one message at a time from a thread of its own and
+// waits until the game has it: the time from the message's last byte leaving the client
+// to the game reading the message is its delay.
+struct TimedReader {
+  int fd = -1, handle = -1;
+  std::vector<size_t> sizes;
+  std::vector<Clock::time_point> sent, got;
+  std::atomic<size_t> received{0};
+  std::atomic<bool> stop{false};
+
+  void run() {
+    for (size_t k = 0; k < sizes.size() && !stop; ++k) {
+      std::string f(4 + sizes[k], static_cast<char>('a' + k % 26));
+      const uint32_t n = static_cast<uint32_t>(sizes[k]);
+      std::memcpy(f.data(), &n, 4);
+      // The clock is read before each write: the game may read the message before this
+      // thread runs again after the write that took its last byte.
+      for (size_t at = 0; at < f.size() && !stop;) {
+        sent[k] = Clock::now();
+        ssize_t w = send(fd, f.data() + at, f.size() - at, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (w > 0) {
+          at += static_cast<size_t>(w);
+        } else {
+          pollfd p{fd, POLLOUT, 0};
+          poll(&p, 1, 10);
+        }
+      }
+      while (received.load(std::memory_order_acquire) <= k && !stop) std::this_thread::yield();
+    }
+  }
+};
+
+// Writes 64 KiB messages from every peer as fast as their sockets take them, from a
+// thread of its own (the peers are other programs), until `stop`.
+void floodUntil(std::vector<Flooder>& peers, const std::atomic<bool>& stop) {
+  const std::string& f = floodFrame();
+  std::vector<pollfd> fds;
+  for (const Flooder& p : peers) fds.push_back({p.fd, POLLOUT, 0});
+  while (!stop.load(std::memory_order_relaxed)) {
+    poll(fds.data(), fds.size(), 10);
+    for (Flooder& p : peers) {
+      ssize_t n;
+      while ((n = send(p.fd, f.data() + p.at, f.size() - p.at, MSG_NOSIGNAL | MSG_DONTWAIT)) > 0)
+        p.at = (p.at + static_cast<size_t>(n)) % f.size();
+    }
+  }
+}
+
+// 30 peers flood the library unread while one more client, whose connection the game
+// reads every pass, sends messages of 1 KiB to 12 MiB, each once the last has arrived:
+// while the flooders fill the process's cap, while they hold it, and while the game
+// drains them (one message of each a pass). The peers write from threads of their own;
+// the benchmark's thread is the game's: a pump pass, then its reads. The counters give
+// each message's delay from its last byte to the game's read: the longest and the
+// middle of each phase, and the longest of the 8 and 12 MiB messages. A message still
+// missing after 10 s counts as 10 s and ends the run.
+void BM_ReadConnectionAmongFlooders(benchmark::State& state) {
+  HandlePair& pair = handles();
+  if (!pair.ready) {
+    state.SkipWithError("no loopback pair");
+    return;
+  }
+  auto dial = [&](int* handle) {
+    const int before = GetLastAcceptedNetworkHandle();
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<uint16_t>(pair.port));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+      close(fd);
+      return -1;
+    }
+    for (int i = 0; i < 100000 && GetLastAcceptedNetworkHandle() == before; ++i) ProcessNetworkEvents(1);
+    *handle = GetLastAcceptedNetworkHandle();
+    return fd;
+  };
+  std::vector<Flooder> peers(static_cast<size_t>(state.range(0)));
+  for (Flooder& p : peers) p.fd = dial(&p.handle);
+  int readerHandle = -1;
+  const int readerFd = dial(&readerHandle);
+  if (readerFd < 0 || std::any_of(peers.begin(), peers.end(), [](const Flooder& p) { return p.fd < 0; })) {
+    state.SkipWithError("no connection");
+    return;
+  }
+  const std::vector<size_t> kinds = {1024, 4096, 65536, 256u << 10, 1u << 20, 4u << 20, 8u << 20, 12u << 20};
+  const char* phaseNames[] = {"fill", "hold", "drain"};
+  std::vector<double> delays[3];
+  double longestBig = 0, held = 0, longestPass[3] = {0, 0, 0};
+  bool lost = false;
+  std::string in(NetworkMessageMax, '\0');
+  std::string sink(65536, '\0');
+  for (auto _ : state) {
+    std::atomic<bool> stopFlood{false};
+    std::thread flood([&] { floodUntil(peers, stopFlood); });
+    for (int phase = 0; phase < 3 && !lost; ++phase) {
+      // Holding: the flooders have filled the cap and the sockets behind them.
+      for (int stalled = 0, i = 0; phase == 1 && stalled < 50 && i < 1000000; ++i) {
+        const uint64_t before = Network.RecvUnread;
+        ProcessNetworkEvents(1);
+        stalled = Network.RecvUnread == before ? stalled + 1 : 0;
+      }
+      if (phase == 1) held = static_cast<double>(Network.RecvUnread) / (1 << 20);
+      TimedReader reader;
+      reader.fd = readerFd;
+      reader.handle = readerHandle;
+      for (int round = 0; round < (phase == 1 ? 2 : 1); ++round)
+        reader.sizes.insert(reader.sizes.end(), kinds.begin(), kinds.end());
+      reader.sent.resize(reader.sizes.size());
+      reader.got.resize(reader.sizes.size());
+      std::thread client([&reader] { reader.run(); });
+      auto waitingSince = Clock::now();
+      size_t got = 0;
+      while (got < reader.sizes.size()) {
+        const auto passStart = Clock::now();
+        ProcessNetworkEvents(1);
+        longestPass[phase] =
+            std::max(longestPass[phase], std::chrono::duration<double, std::milli>(Clock::now() - passStart).count());
+        const int size = ReadNetworkMessage(readerHandle, in.data(), static_cast<uint32_t>(in.size()));
+        if (phase == 2)
+          for (Flooder& p : peers) ReadNetworkMessage(p.handle, sink.data(), static_cast<uint32_t>(sink.size()));
+        if (size >= 0) {
+          reader.got[got] = Clock::now();
+          reader.received.store(++got, std::memory_order_release);
+          waitingSince = Clock::now();
+        } else if (Clock::now() - waitingSince > std::chrono::seconds(10)) {
+          break;
+        }
+      }
+      reader.stop = true;
+      client.join();
+      lost = got < reader.sizes.size();
+      for (size_t k = 0; k < reader.sizes.size() && k <= got; ++k) {
+        const double ms =
+            k < got ? std::chrono::duration<double, std::milli>(reader.got[k] - reader.sent[k]).count() : 10000.0;
+        delays[phase].push_back(ms);
+        if (reader.sizes[k] >= (8u << 20)) longestBig = std::max(longestBig, ms);
+      }
+    }
+    stopFlood = true;
+    flood.join();
+    // The peers stop; the game reads until a pass finds nothing more.
+    for (int idle = 0; idle < 50;) {
+      bool any = false;
+      for (Flooder& p : peers)
+        while (ReadNetworkMessage(p.handle, sink.data(), static_cast<uint32_t>(sink.size())) >= 0) any = true;
+      ProcessNetworkEvents(1);
+      idle = any ? 0 : idle + 1;
+    }
+  }
+  for (int phase = 0; phase < 3; ++phase) {
+    std::vector<double>& v = delays[phase];
+    if (v.empty()) continue;
+    std::sort(v.begin(), v.end());
+    state.counters[std::string(phaseNames[phase]) + "_longest_ms"] = v.back();
+    state.counters[std::string(phaseNames[phase]) + "_middle_ms"] = v[v.size() / 2];
+    state.counters[std::string(phaseNames[phase]) + "_longest_pass_ms"] = longestPass[phase];
+  }
+  state.counters["8_12MiB_longest_ms"] = longestBig;
+  state.counters["held_MiB"] = held;
+  if (lost) state.SkipWithError("a message did not arrive within 10 s");
+  for (Flooder& p : peers) {
+    CloseNetworkHandle(p.handle);
+    close(p.fd);
+  }
+  CloseNetworkHandle(readerHandle);
+  close(readerFd);
+}
+
 BENCHMARK(BM_NetworkHandles)->Arg(64)->Arg(64 * 1024)->UseRealTime();
+BENCHMARK(BM_ReadConnectionAmongFlooders)->Arg(30)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FloodingPeersPumpPass)->Arg(1)->Arg(24)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PosixBlocking)->Arg(64)->Arg(64 * 1024)->UseRealTime();
 

@@ -28,6 +28,12 @@ constexpr uint32_t NetworkRecvPassMax = 1u * 1024 * 1024;
 // memory stays bounded and a pass stays short.
 constexpr uint32_t NetworkRecvTotalMax = 256u * 1024 * 1024;
 constexpr uint32_t NetworkPassTotalMax = 2u * 1024 * 1024;
+// The most bytes reserved for messages that go on past their handle's even share of
+// NetworkRecvTotalMax: a handle the game has caught up with (all its complete messages
+// read) reserves its whole message under way here, so that a message the game waits for
+// completes, whatever its size, while unread connections hold the cap. At least
+// NetworkMessageMax, so that the longest message fits.
+constexpr uint32_t NetworkRecvReserveMax = 64u * 1024 * 1024;
 constexpr int NetworkHandleMax = 8192;
 
 // Socket start-up, the network window and the "Network" handle type; 0, or -1 when the

@@ -42,30 +42,40 @@ int keepOnSweep(HandleEntryHeader* header) {
   return closed && done ? 0 : 1;
 }
 
+// Serves one handle's refused events, receive left to the next pass, or hold at a cap
+// that now has room.
+void serveOne(NetworkHandleRecord* r) {
+  const int handle = r->HandleInfo.Handle;
+  if (r->RecvHeld && NetworkRecvRoom(r)) {
+    r->RecvHeld = 0;
+    r->RecvPending = 1;
+  }
+  if (r->RecvPending && !Network.RecvRunning) {
+    r->RecvPending = 0;
+    RecvSocket(handle);
+  }
+  r = NetworkRecord(handle);
+  if (r && r->SendPending && !Network.SendRunning) {
+    r->SendPending = 0;
+    SendSocket(handle);
+  }
+}
+
 // Events refused while a receive or send ran elsewhere, receives left to the next pass,
-// and handles held at a cap that now has room are served. Each pass starts at another
-// handle, so that when a budget runs short it is not always the same ones that wait.
+// and handles held at a cap that now has room are served. The handles the game has
+// caught up with come first: the game waits for their next message, and unread
+// connections that flood would otherwise spend the pass's budget before them. The others
+// follow, each pass from another handle, so that when the budget runs short it is not
+// always the same ones that wait.
 void servePending() {
   HandleTypeManager& m = HandleManageArray[HANDLETYPE_NETWORK];
   if (m.Num == 0) return;
   const int span = m.AreaMax - m.AreaMin + 1;
   const int first = static_cast<int>(Network.PumpPass % static_cast<uint64_t>(span));
-  for (int k = 0; k < span; ++k) {
-    auto* r = reinterpret_cast<NetworkHandleRecord*>(m.Handle[m.AreaMin + (first + k) % span]);
-    if (!r) continue;
-    int handle = r->HandleInfo.Handle;
-    if (r->RecvHeld && NetworkRecvRoom(r)) {
-      r->RecvHeld = 0;
-      r->RecvPending = 1;
-    }
-    if (r->RecvPending && !Network.RecvRunning) {
-      r->RecvPending = 0;
-      RecvSocket(handle);
-    }
-    r = NetworkRecord(handle);
-    if (r && r->SendPending && !Network.SendRunning) {
-      r->SendPending = 0;
-      SendSocket(handle);
+  for (int round = 0; round < 2; ++round) {
+    for (int k = 0; k < span; ++k) {
+      auto* r = reinterpret_cast<NetworkHandleRecord*>(m.Handle[m.AreaMin + (first + k) % span]);
+      if (r && NetworkCaughtUp(r) == (round == 0)) serveOne(r);
     }
   }
 }

@@ -62,6 +62,9 @@ struct NetworkHandleRecord {
   int SendFailed;
   // What this handle adds to NetworkState::RecvUnread.
   uint64_t RecvCounted;
+  // The size of the message under way when it went on past the handle's share of the
+  // process's cap: what it holds of NetworkState::RecvReserved until the message is complete.
+  uint64_t RecvReserved;
 };
 
 struct NetworkState {
@@ -78,6 +81,9 @@ struct NetworkState {
   uint64_t PumpPass;  // counts the pump's passes, for each handle's share of a pass
   uint64_t PassTaken;   // bytes taken from all sockets in that pass
   uint64_t RecvUnread;  // received bytes all handles hold unread, as each counts them
+  // The bytes reserved for messages under way past their handles' shares (at most
+  // NetworkCaps::RecvReserveMax).
+  uint64_t RecvReserved;
 };
 
 extern NetworkState Network;
@@ -89,12 +95,19 @@ struct NetworkCaps {
   uint64_t RecvPassMax = NetworkRecvPassMax;
   uint64_t RecvTotalMax = NetworkRecvTotalMax;
   uint64_t PassTotalMax = NetworkPassTotalMax;
+  uint64_t RecvReserveMax = NetworkRecvReserveMax;
 };
 extern NetworkCaps NetworkLimits;
 
 // Whether the handle may take more from its socket: it is below its cap of unread bytes,
-// and all handles together are below theirs or it holds less than its even share.
-bool NetworkRecvRoom(const NetworkHandleRecord* r);
+// and all handles together are below theirs, or it holds less than its even share, or its
+// message under way has a reservation: one it holds already, or one made now because the
+// game has caught up with the handle and the message fits in what is left of
+// NetworkCaps::RecvReserveMax.
+bool NetworkRecvRoom(NetworkHandleRecord* r);
+// Whether the game has taken every complete message the handle received: the game is
+// waiting for its next one. Such handles come first in a pump pass's budget.
+bool NetworkCaughtUp(const NetworkHandleRecord* r);
 // Takes a handle that goes out of the count of unread bytes.
 void NetworkForgetUnread(NetworkHandleRecord* r);
 // Drops what is queued to send: nothing more can go (the peer reset, or a send failed

@@ -25,6 +25,12 @@ void countUnread(NetworkHandleRecord* r) {
   r->RecvCounted = now;
 }
 
+// Gives back the handle's reservation: its message is complete, or the handle goes.
+void releaseReserved(NetworkHandleRecord* r) {
+  Network.RecvReserved -= r->RecvReserved;
+  r->RecvReserved = 0;
+}
+
 // A message the ring cannot take (too long, or no memory) puts the handle in error and
 // nothing more is taken from the socket: the pump closes it.
 int refuseMessage(NetworkHandleRecord* r, uint32_t size) {
@@ -55,6 +61,7 @@ int beginMessage(NetworkHandleRecord* r) {
 
 void completeMessage(NetworkHandleRecord* r) {
   r->RecvInMessage = 0;
+  releaseReserved(r);
   r->RecvPrefixOnly = r->RecvMessageSize >= kReadChunk;
   r->RecvCompleteSize += r->RecvMessageSize;
   uint32_t size = r->RecvMessageSize;
@@ -167,7 +174,9 @@ int receiveAll(NetworkHandleRecord* r, char* into, uint32_t size) {
 
 }  // namespace
 
-bool NetworkRecvRoom(const NetworkHandleRecord* r) {
+bool NetworkCaughtUp(const NetworkHandleRecord* r) { return r->MessageSizes.DataLength == 0; }
+
+bool NetworkRecvRoom(NetworkHandleRecord* r) {
   const uint64_t own = unreadOf(r);
   if (own >= NetworkLimits.RecvQueueMax) return false;
   if (Network.RecvUnread < NetworkLimits.RecvTotalMax) return true;
@@ -175,12 +184,27 @@ bool NetworkRecvRoom(const NetworkHandleRecord* r) {
   // share of the cap receives on, so that connections nobody reads cannot stop one the
   // game reads. All handles together stay below twice the cap.
   const int live = HandleManageArray[HANDLETYPE_NETWORK].Num;
-  return own < NetworkLimits.RecvTotalMax / static_cast<uint64_t>(live > 1 ? live : 1);
+  if (own < NetworkLimits.RecvTotalMax / static_cast<uint64_t>(live > 1 ? live : 1)) return true;
+  // A message longer than the share would never complete on its share alone while
+  // others hold the cap. When the game has read all that came before it on this handle,
+  // it is the message the game waits for: it goes on to its end on a reservation of its
+  // whole size, made once. The reservations together stay within their cap, so memory
+  // stays bounded however many handles stop halfway through long messages, and a
+  // message that has one always completes (as its peer sends), so they cannot all wait on
+  // each other. A handle the game does not read holds complete messages after its first
+  // one, and is held at its share again.
+  if (r->RecvReserved > 0) return true;
+  if (!r->RecvInMessage || !NetworkCaughtUp(r)) return false;
+  if (Network.RecvReserved + r->RecvMessageSize > NetworkLimits.RecvReserveMax) return false;
+  r->RecvReserved = r->RecvMessageSize;
+  Network.RecvReserved += r->RecvReserved;
+  return true;
 }
 
 void NetworkForgetUnread(NetworkHandleRecord* r) {
   Network.RecvUnread -= r->RecvCounted;
   r->RecvCounted = 0;
+  releaseReserved(r);
 }
 
 int RecvSocket(int handle) {
@@ -211,7 +235,12 @@ int ReceiveOn(NetworkHandleRecord* r) {
       r->RecvHeld = 1;
       break;
     }
-    if (r->RecvPassTaken >= NetworkLimits.RecvPassMax || Network.PassTaken >= NetworkLimits.PassTotalMax) {
+    // The second half of a pass's budget is kept for the handles the game has caught up
+    // with: a socket event of a connection the game reads finds room in the pass it
+    // comes in, however many unread connections came before it.
+    const uint64_t passMax =
+        NetworkCaughtUp(r) ? NetworkLimits.PassTotalMax : NetworkLimits.PassTotalMax - NetworkLimits.PassTotalMax / 2;
+    if (r->RecvPassTaken >= NetworkLimits.RecvPassMax || Network.PassTaken >= passMax) {
       r->RecvPending = 1;
       break;
     }

@@ -506,6 +506,87 @@ TEST_F(PeerTest, FloodingPeersAtTheProcessCapDoNotHoldBackAConnectionThatIsRead)
   EXPECT_EQ(Network.RecvUnread, 0u);
 }
 
+// A connection the game reads sends messages far longer than its even share of the
+// process's cap (here 128 KiB) while thirty others flood unread and hold that cap: each
+// message is one the game waits for, so it completes whatever its size, and arrives
+// whole and in order. The flooders lose nothing once they are read, and memory stays
+// within the flooders' bound plus the reader's messages.
+TEST_F(PeerTest, MessagesOfAnySizeReachAReaderWhileThirtyUnreadPeersHoldTheProcessCap) {
+  constexpr uint64_t kTotal = 4u << 20;
+  constexpr int kFlooders = 30, kFrames = 48, kBody = 4000;  // 30 x 192 KB: past the cap
+  lowerCaps(NetworkRecvQueueMax, NetworkRecvPassMax, kTotal, NetworkPassTotalMax);
+  std::vector<Flood> peers(kFlooders + 1);
+  ASSERT_NO_FATAL_FAILURE(acceptPeers(peers, kFrames, kBody));
+  std::vector<Flood> flooders(peers.begin(), peers.begin() + kFlooders);
+  std::vector<Flood> writers{peers[kFlooders]};
+  Flood& reader = writers[0];
+  floodWithoutReading(flooders);
+  ASSERT_GE(Network.RecvUnread, kTotal);
+  // From 1 KiB to 12 MiB, most of them longer than the share, all written at once.
+  const std::vector<size_t> sizes = {1024,     4096,      65536, 200000,    1u << 20, (4u << 20) + 3,
+                                     8u << 20, 12u << 20, 3000,  12u << 20, 600000,   (12u << 20) - 1};
+  reader.out.clear();
+  for (size_t k = 0; k < sizes.size(); ++k) reader.out += frame(pattern(sizes[k], static_cast<unsigned>(7000 + k)));
+  size_t got = 0;
+  uint64_t most = 0;
+  for (int pass = 0; pass < 100000 && got < sizes.size(); ++pass) {
+    feed(writers);
+    feed(flooders);
+    ProcessNetworkEvents(1);
+    most = std::max(most, Network.RecvUnread);
+    for (std::optional<std::string> m; got < sizes.size() && (m = take(reader.handle)); ++got)
+      ASSERT_EQ(*m, pattern(sizes[got], static_cast<unsigned>(7000 + got))) << "message " << got;
+  }
+  EXPECT_EQ(got, sizes.size());
+  EXPECT_LE(most, 2 * kTotal + 2 * (12u << 20) + kCapSlack);
+  // The flooders were held all along below twice the cap.
+  uint64_t held = 0;
+  for (const Flood& p : flooders) held += unread(p.handle);
+  EXPECT_LE(held, 2 * kTotal);
+  readAll(flooders, kFrames, kBody);
+  for (const Flood& p : peers) EXPECT_EQ(CloseNetworkHandle(p.handle), 0);
+  EXPECT_EQ(Network.RecvUnread, 0u);
+}
+
+// Connections the game has caught up with take their next message past their share of
+// the process's cap only within the pool for such messages: forty that stop halfway
+// through long messages, while ten flood unread, hold no more than their shares and the
+// pool (where unbounded they would hold all they sent). Once they finish, every message
+// of every peer arrives whole.
+TEST_F(PeerTest, ConnectionsThatStopHalfwayThroughLongMessagesHoldNoMoreThanThePool) {
+  constexpr uint64_t kTotal = 2u << 20, kPool = 1u << 20;
+  constexpr int kFlooders = 10, kStallers = 40, kFrames = 64, kBody = 4000;  // 10 x 256 KB: past the cap
+  constexpr size_t kLong = 1u << 20, kHalf = 600000;
+  lowerCaps(NetworkRecvQueueMax, NetworkRecvPassMax, kTotal, NetworkPassTotalMax);
+  NetworkLimits.RecvReserveMax = kPool;
+  std::vector<Flood> peers(kFlooders + kStallers);
+  ASSERT_NO_FATAL_FAILURE(acceptPeers(peers, kFrames, kBody));
+  std::vector<Flood> flooders(peers.begin(), peers.begin() + kFlooders);
+  std::vector<Flood> stallers(peers.begin() + kFlooders, peers.end());
+  floodWithoutReading(flooders);
+  ASSERT_GE(Network.RecvUnread, kTotal);
+  for (size_t i = 0; i < stallers.size(); ++i) {
+    stallers[i].out = frame(pattern(kLong, static_cast<unsigned>(i)));
+    stallers[i].out.resize(4 + kHalf);
+  }
+  floodWithoutReading(stallers);
+  // Each may pass its share, and the pool, by the one read that found room.
+  const uint64_t share = kTotal / (kFlooders + kStallers + 1);
+  constexpr uint64_t kStep = 256u << 10;
+  uint64_t held = 0;
+  for (const Flood& p : stallers) held += unread(p.handle);
+  EXPECT_LE(held, kStallers * (share + kStep) + kPool);
+  EXPECT_LT(held, uint64_t{kStallers} * kHalf);
+  EXPECT_LE(Network.RecvReserved, kPool);
+  // They finish: held at their shares now, they lose nothing once the game reads.
+  for (size_t i = 0; i < stallers.size(); ++i) stallers[i].out = frame(pattern(kLong, static_cast<unsigned>(i)));
+  readAll(flooders, kFrames, kBody);
+  readAll(stallers, 1, kLong);
+  for (const Flood& p : peers) EXPECT_EQ(CloseNetworkHandle(p.handle), 0);
+  EXPECT_EQ(Network.RecvUnread, 0u);
+  EXPECT_EQ(Network.RecvReserved, 0u);
+}
+
 // The send queue counts each message's length prefix: empty messages fill it too, and
 // the message that would pass the cap is refused.
 TEST_F(PeerTest, EmptyMessagesToAPeerThatNeverReadsEndAtTheSendCap) {
