@@ -78,6 +78,12 @@ bool repack(const FT_Bitmap& bm, GlyphFormat format, bool bold, std::vector<uint
 {
     const int rows = int(bm.rows), srcWidth = int(bm.width);
     if (bm.pitch < 0 || (bm.pixel_mode != FT_PIXEL_MODE_MONO && bm.pixel_mode != FT_PIXEL_MODE_GRAY)) return false;
+    // A damaged strike may give a glyph rows and a width but no bits, or rows shorter
+    // than its width: such a glyph can't be drawn.
+    const bool monoSource = bm.pixel_mode == FT_PIXEL_MODE_MONO;
+    if (rows <= 0 || srcWidth <= 0 || bm.buffer == nullptr ||
+        size_t(bm.pitch) < (monoSource ? size_t(srcWidth + 7) / 8 : size_t(srcWidth)))
+        return false;
     const int width = srcWidth + (bold ? 1 : 0);
     const bool mono = format == GlyphFormat::Mono, srcMono = bm.pixel_mode == FT_PIXEL_MODE_MONO;
     const size_t pitch = mono ? size_t((width + 31) / 32) * 4 : size_t((width + 3) & ~3);

@@ -18,6 +18,8 @@ namespace pw = plat::win;
 namespace {
 
 const char16_t kDefaultGothic[] = u"ＭＳ ゴシック";
+// The most the leading compensation multiplies an outline face's height by.
+constexpr int kMostCompensation = 8;
 constexpr pw::MAT2 kIdentity{{0, 1}, {0, 0}, {0, 0}, {0, 1}};
 
 // The glyph-rendering context, opened per caching batch.
@@ -64,16 +66,14 @@ int makeGlyphDib(FontGdiSource* gdi, int side) {
     return 0;
 }
 
-// Metrics no whole face has: an em far taller than the line or far shorter than it (a
-// damaged ascent or descent), or a widest character many lines wide. An em far taller
-// makes every glyph far larger than its line; one far shorter makes the leading
-// compensation ask a font as many times the size, and every cell with it; a wide
-// character makes cells thousands of pixels wide. (At an em of a pixel or two the
-// rounded ascent and descent alone may reach three ems.)
+// Metrics no whole face has: an em far taller than the line (a damaged ascent and
+// descent) or a widest character many lines wide. Such a face would make cells
+// thousands of pixels wide and every glyph far larger than its line. A line many ems
+// tall is no sign of damage: math, Naskh and Tibetan faces reach three ems and more to
+// hold their marks.
 bool impossibleFace(const pw::TEXTMETRICW& tm) {
     const int64_t line = tm.tmHeight, em = line - tm.tmInternalLeading;
-    return line <= 0 || em > 4 * line || (line > 3 * em && line > em + 4) || tm.tmMaxCharWidth < 0 ||
-           tm.tmMaxCharWidth > 16 * std::max(line, em);
+    return line <= 0 || em > 4 * line || tm.tmMaxCharWidth < 0 || tm.tmMaxCharWidth > 16 * std::max(line, em);
 }
 
 // A glyph whose box, origin or advance reaches more than four cells from its pen (in
@@ -141,10 +141,18 @@ int CreateFontGdiObject(FontHandleRecord* font, int setWasDefaulted) {
         }
     }
 
+    // A face that can't be made gives way to the default gothic face, and that to the
+    // system's default face: 0 is the face asked, 1 the gothic face, 2 the default.
+    int fallback = 0;
     int firstHeight = 0;
     for (int pass = 0; pass < 2; ++pass) {
         pw::HFONT handle = nullptr;
-        if (font->name[0]) {
+        if (fallback == 1) {
+            handle = makeFont(height, font->thickness * 100, 0, 1, kDefaultGothic);
+        } else if (fallback == 2) {
+            handle = makeFont(height, font->thickness * 100, 0, 1, nullptr);
+            font->name[0] = 0;
+        } else if (font->name[0]) {
             for (int cs : {charSet, 1, 128}) {
                 handle = makeFont(height, font->thickness * 100, font->italic, cs, font->name);
                 if (handle) break;
@@ -179,14 +187,28 @@ int CreateFontGdiObject(FontHandleRecord* font, int setWasDefaulted) {
             pw::SelectObject(dc, old);
             pw::DeleteDC(dc);
             pw::DeleteObject(handle);
-            return -1;
+            if (fallback >= 2) return -1;
+            fallback = fallback == 0 && font->name[0] ? 1 : 2;
+            scale = FontTypeScale(font->fontType);
+            height = font->size * scale;
+            firstHeight = 0;
+            pass = -1;
+            continue;
         }
         const int leading = tm.tmInternalLeading + tm.tmExternalLeading;
         // Compensate once, and only while the leading leaves a positive height.
         if (pass == 0 && leading > 0 && leading < tm.tmHeight) {
             firstHeight = tm.tmHeight;
-            height = static_cast<int>(static_cast<float>(height) /
-                                      (1.0f - static_cast<float>(leading) / static_cast<float>(tm.tmHeight)));
+            const float grown = static_cast<float>(height) /
+                                (1.0f - static_cast<float>(leading) / static_cast<float>(tm.tmHeight));
+            // An outline face whose line is many ems (its units per em damaged) would ask
+            // a font as many times the size, and its glyphs, cells and pages grow with the
+            // square of it. No whole face's line passes eight ems (a math face's tallest
+            // reaches under seven), so the compensation asks at most eight times the
+            // height: such a face still draws, at a bounded cost.
+            const bool outline = (tm.tmPitchAndFamily & (pw::TMPF_VECTOR | pw::TMPF_TRUETYPE)) != 0;
+            const float most = static_cast<float>(kMostCompensation) * static_cast<float>(height);
+            height = static_cast<int>(outline ? std::min(grown, most) : grown);
             pw::SelectObject(dc, old);
             pw::DeleteDC(dc);
             pw::DeleteObject(handle);
@@ -303,7 +325,12 @@ int RenderGlyphWithGdi(FontHandleRecord* font, FontGlyphSlot* slot, uint32_t cod
             return WriteGlyphToFontCache(font, slot, code, 1, 0, nullptr, 0, 0, 0, 0, 0, extent.cx, updateFlag);
         // Only the section's own rows are cleared and read.
         std::memset(gdi->dibBits, 0, static_cast<size_t>(gdi->dibPitch) * gdi->dibSide);
-        pw::TextOutW(c.dc, 0, 0, wide, count);
+        // A glyph the face can't draw (a damaged strike) is a failure: the character is
+        // skipped.
+        if (!pw::TextOutW(c.dc, 0, 0, wide, count)) {
+            LogAddTextUtf16(u"Win32API TextOut が失敗しました\n");
+            return -1;
+        }
         const int w = std::min<int>(extent.cx, gdi->dibSide), h = std::min<int>(extent.cy, gdi->dibSide);
         return WriteGlyphToFontCache(font, slot, code, 0, 5, gdi->dibBits, w, h, gdi->dibPitch, 0, 0, extent.cx,
                                      updateFlag);

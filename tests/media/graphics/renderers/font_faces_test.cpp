@@ -91,6 +91,77 @@ FrameCost twoFrames(const char16_t* face, int type) {
     return cost;
 }
 
+// Whole faces whose line is several ems tall (cut from a Naskh face and a math face, see
+// make_tall_faces.py) are made, measured and drawn as they always were: widths, line
+// heights, base lines and leading as the build before any refusal of tall lines gave
+// them, at every size in every type.
+struct TallLine {
+    const char16_t* face;
+    int size, type, width, line, base, leading;
+};
+const char16_t kTallSample[] = u"AgB|~ Wxyz 0123 \u0627\u0644\u0639\u0631\u0628 \u0f40\u0f0b \u3042\u6f22";
+const TallLine kTallLines[] = {
+    {u"Halvorine Naskh", 8, 0, 124, 34, 20, 25},    {u"Halvorine Naskh", 8, 2, 124, 34, 20, 25},
+    {u"Halvorine Naskh", 8, 18, 100, 34, 20, 25},   {u"Halvorine Naskh", 8, 34, 97, 33, 20, 25},
+    {u"Halvorine Naskh", 16, 0, 228, 68, 41, 50},   {u"Halvorine Naskh", 16, 2, 228, 68, 41, 50},
+    {u"Halvorine Naskh", 16, 18, 202, 66, 40, 50},  {u"Halvorine Naskh", 16, 34, 197, 67, 40, 50},
+    {u"Halvorine Naskh", 32, 0, 424, 134, 81, 100}, {u"Halvorine Naskh", 32, 2, 424, 134, 81, 100},
+    {u"Halvorine Naskh", 32, 18, 397, 133, 81, 100}, {u"Halvorine Naskh", 32, 34, 393, 134, 81, 101},
+    {u"Halvorine Naskh", 64, 0, 807, 264, 160, 201}, {u"Halvorine Naskh", 64, 2, 807, 264, 160, 201},
+    {u"Halvorine Naskh", 64, 18, 793, 267, 162, 202}, {u"Halvorine Naskh", 64, 34, 789, 267, 163, 202},
+    {u"Halvorine Math", 8, 0, 118, 53, 28, 45},     {u"Halvorine Math", 8, 2, 118, 53, 28, 45},
+    {u"Halvorine Math", 8, 18, 92, 54, 29, 44},     {u"Halvorine Math", 8, 34, 91, 54, 29, 45},
+    {u"Halvorine Math", 16, 0, 203, 107, 57, 93},   {u"Halvorine Math", 16, 2, 203, 107, 57, 93},
+    {u"Halvorine Math", 16, 18, 195, 108, 58, 90},  {u"Halvorine Math", 16, 34, 176, 107, 57, 90},
+    {u"Halvorine Math", 32, 0, 398, 213, 114, 179}, {u"Halvorine Math", 32, 2, 398, 213, 114, 179},
+    {u"Halvorine Math", 32, 18, 371, 213, 114, 180}, {u"Halvorine Math", 32, 34, 371, 212, 114, 179},
+    {u"Halvorine Math", 64, 0, 777, 431, 231, 363}, {u"Halvorine Math", 64, 2, 777, 431, 231, 363},
+    {u"Halvorine Math", 64, 18, 737, 424, 228, 359}, {u"Halvorine Math", 64, 34, 736, 424, 228, 360},
+};
+
+void tallLineFaces() {
+    const uint32_t white = PackScreenColor(255, 255, 255);
+    for (const TallLine& t : kTallLines) {
+        const int h = CreateFontHandleW(nullptr, t.face, t.size, -1, t.type, -1, 0, 0, -1, 0);
+        check(h != -1, "tall line made", t.face, t.type, t.size);
+        if (h == -1) continue;
+        const FontHandleRecord* font = GetFontRecord(h);
+        check(GetDrawStringWidthToHandleW(kTallSample, -1, h) == t.width && font->cellHeight == t.line &&
+                  font->baseLine == t.base && font->leading == t.leading,
+              "tall line measured", t.face, t.type, t.size);
+        // Its glyphs draw inside the line, from the pen on (at 8 pixels in the 8x type no
+        // pixel is fully covered).
+        ClearDrawTarget(nullptr);
+        DrawStringToHandleW(20, 20, kTallSample, white, h);
+        const Ink ink = inkIn(0, 0, kW, kH);
+        const bool inked = ink.bottom > 20 || (t.type == 34 && t.size == 8);
+        check(inked && (ink.bottom < 0 || (ink.left >= 18 && ink.top >= 20 - t.leading / 2 - 1 && ink.bottom <= 20 + t.line)),
+              "tall line drawn", t.face, t.type, t.size);
+        DeleteFontHandle(h);
+    }
+    // A strike whose pixel size reads 1 and whose descent reads 100 keeps its glyphs: the
+    // same widths, base line and ink as the strike it was edited from, on a taller line.
+    for (int type : {0, 2, 18, 34}) {
+        Ink inks[2];
+        int widths[2] = {-1, -1}, bases[2] = {-1, -1};
+        const char16_t* strikes[2] = {u"Halvorine Narrow", u"Halvorine Tall Strike"};
+        for (int i = 0; i < 2; ++i) {
+            const int h = CreateFontHandleW(nullptr, strikes[i], 13, -1, type, -1, 0, 0, -1, 0);
+            check(h != -1, "strike made", strikes[i], type);
+            if (h == -1) continue;
+            widths[i] = GetDrawStringWidthToHandleW(kTallSample, -1, h);
+            bases[i] = GetFontRecord(h)->baseLine;
+            ClearDrawTarget(nullptr);
+            DrawStringToHandleW(20, 20, kTallSample, white, h);
+            inks[i] = inkIn(0, 0, kW, kH);
+            DeleteFontHandle(h);
+        }
+        check(widths[0] > 0 && widths[0] == widths[1] && bases[0] == bases[1] && inks[0].left == inks[1].left &&
+                  inks[0].top == inks[1].top && inks[0].right == inks[1].right && inks[0].bottom == inks[1].bottom,
+              "edited strike as its source", strikes[1], type);
+    }
+}
+
 int facesChild(const char* missing) {
     const std::string config = writeConfig();
     ::setenv("FONTCONFIG_FILE", config.c_str(), 1);
@@ -104,7 +175,8 @@ int facesChild(const char* missing) {
     const uint32_t white = PackScreenColor(255, 255, 255);
 
     // Every face, type and edge at every side of the screen, flat and vertical. Faces
-    // whose line is a thousandth of their em, or 26 ems, are refused with a warning.
+    // whose line is a thousandth of their em are refused with a warning and the font is
+    // made from the default gothic face instead; a face whose line is 26 ems is made.
     const char16_t* faces[] = {u"Halvorine Narrow", u"Halvorine Mini",    u"Halvorine Cut",
                                u"Halvorine Space",  u"Halvorine Broken",  u"Halvorine Box",
                                u"Halvorine Tall",   u"Halvorine Advance", u"Halvorine Slow"};
@@ -112,9 +184,8 @@ int facesChild(const char* missing) {
         for (int type : {0, 2, 18, 34})
             for (int edge : {0, 3}) {
                 const int t = edge ? type | 1 : type;
-                const bool refused = face == faces[6] || face == faces[7] || face == faces[8];
                 const int h = CreateFontHandleW(nullptr, face, 16, -1, t, -1, edge, 0, -1, 0);
-                check((h == -1) == refused, "made or refused", face, t, edge);
+                check(h != -1, "made", face, t, edge);
                 if (h == -1) continue;
                 // Both strikes and faces whose space has no outline draw through the section.
                 check(GetFontRecord(h)->gdi->noOutline == (face == faces[0] || face == faces[3]), "outlines", face);
@@ -138,6 +209,19 @@ int facesChild(const char* missing) {
         const int top = 20 - GetFontRecord(h)->leading / 2;
         check(ink.left == 20 + edge && ink.right == 26 + edge && ink.top == top + edge && ink.bottom == top + edge + 13,
               "narrow strike rows", u"Halvorine Narrow", edge, edge);
+        DeleteFontHandle(h);
+    }
+
+    // A strike glyph with a box but no bits can't be drawn: the character is skipped in
+    // measuring and drawing, in every type, and the program goes on.
+    for (int type : {0, 1, 2, 18}) {
+        const int h = CreateFontHandleW(nullptr, u"Halvorine No Bits", 13, -1, type, -1, type & 1, 0, -1, 0);
+        check(h != -1, "no-bits strike made", u"Halvorine No Bits", type);
+        if (h == -1) continue;
+        ClearDrawTarget(nullptr);
+        check(GetDrawStringWidthToHandleW(u"AA", -1, h) == 0 && DrawStringToHandleW(20, 20, u"AA", white, h) == 0 &&
+                  inkIn(0, 0, kW, kH).bottom < 0,
+              "glyph without bits skipped", u"Halvorine No Bits", type);
         DeleteFontHandle(h);
     }
 
@@ -194,9 +278,30 @@ int facesChild(const char* missing) {
         check(GetFontRecord(h)->cellHeight <= 2 * size + 4, "whole face cell", u"Halvorine Mini", size);
         DeleteFontHandle(h);
     }
+    // A refused face gives way to the default gothic face: the same widths and cells.
+    for (int type : {0, 2, 18, 34}) {
+        const int tall = CreateFontHandleW(nullptr, u"Halvorine Tall", 16, -1, type, -1, 0, 0, -1, 0);
+        const int gothic = CreateFontHandleW(nullptr, u"ＭＳ ゴシック", 16, -1, type, -1, 0, 0, -1, 0);
+        check(tall != -1 && gothic != -1 && GetFontRecord(tall)->cellHeight == GetFontRecord(gothic)->cellHeight &&
+                  GetDrawStringWidthToHandleW(kText, -1, tall) == GetDrawStringWidthToHandleW(kText, -1, gothic) &&
+                  GetDrawStringWidthToHandleW(kText, -1, tall) > 0,
+              "refused face falls back", u"Halvorine Tall", type);
+        DeleteFontHandle(tall);
+        DeleteFontHandle(gothic);
+    }
+    // A face whose line is 26 ems asks at most eight times the height when its leading
+    // is compensated (before, 26 times): its line and cells stay near eight times the
+    // asked size, with what the whole-pixel em rounds up.
+    for (int size : {8, 16, 32}) {
+        const int h = CreateFontHandleW(nullptr, u"Halvorine Slow", size, -1, 2, -1, 0, 0, -1, 0);
+        const FontHandleRecord* font = GetFontRecord(h);
+        check(h != -1 && font->cellHeight <= 9 * size && font->cellWidth <= 9 * size + 8, "long line bounded",
+              u"Halvorine Slow", size, font ? font->cellHeight : -1);
+        DeleteFontHandle(h);
+    }
+    tallLineFaces();
     using halvorine_test::LogCapture;
     check(LogCapture::contains(u"フォント Halvorine Tall は文字の大きさが壊れているため使えません"), "face refused");
-    check(LogCapture::contains(u"フォント Halvorine Slow は文字の大きさが壊れているため使えません"), "short em refused");
     check(LogCapture::contains(u"フォント Halvorine Box の文字 U+0041 は字形が壊れているため描画しません"),
           "glyph refused");
     check(LogCapture::contains(u"フォント Halvorine Broken の文字 U+0067 は字形が壊れているため描画しません"),
