@@ -75,6 +75,8 @@ int LoadGraphBody(GraphLoadRequest* request, int inTask) {
     BaseImage* image = request->image;
     BaseImage* alphaImage = request->alphaImage;
     const bool loaded = image == nullptr;
+    // A load that a worker starts once the library ends reads nothing.
+    if (inTask && ASyncLoadGiveUp()) return -1;
     if (loaded) {
         const int got = LoadImagesForGraph(request, &color, &alpha);
         if (got < 0) {

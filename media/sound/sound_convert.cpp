@@ -50,6 +50,9 @@ int SetupSoundConvert(SoundConvert* c, const StreamData* stream, int disableFlag
   const int compressed[] = {SOUNDCONVERT_NO_OGG, SOUNDCONVERT_NO_OPUS, 0};
   for (int flag : compressed) {
     if (accepted || (disableFlags & flag) != 0) continue;
+    // A method that gave up because the library ends must not hand the file on to the
+    // next one (the filter graph's would build a graph only to give up in its turn).
+    if (ASyncLoadGiveUp()) return -1;
     accepted = setupCompressed(c, flag, disableFlags) == 0;
     if (!accepted) rewind(c);
   }

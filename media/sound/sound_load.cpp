@@ -120,6 +120,8 @@ int LoadSoundMemWithParams(const LoadSoundSettings* s, const char16_t* fileName,
 int LoadSoundMemFromFile(const LoadSoundSettings* settings, int handle, const char16_t* path, int bufferNum,
                          int sourceHandle, int asyncFlag) {
   if (!IsSoundOutputReady()) return -1;
+  // A load that a worker starts once the library ends reads nothing.
+  if (ASyncLoadGiveUp()) return -1;
   LoadSoundSettings s = *settings;
   if (!hasLoopPoints(&s)) {
     char16_t tag[1536];
