@@ -232,7 +232,7 @@ TEST_F(CompressedTest, ADamagedFileCostsWorkBoundedByItsSize) {
     ZaDod::SetSoundConvertPosition(&convert, 0);
     ZaDod::RunSoundConvert(&convert, whole.data(), static_cast<int>(whole.size()));
     calls += 2;
-    EXPECT_FALSE(counted.ranAway);
+    ASSERT_FALSE(counted.ranAway);
     // A piece may take two refills.
     EXPECT_LE(counted.work, 256 * size + (5 << 20) + 2 * calls * (16 * size + (5 << 20)));
     ZaDod::CloseSoundConvert(&convert);
