@@ -146,7 +146,8 @@ struct Frames {
 // ended; where there is none, or a header of another kind (a file of another layer or
 // rate joined on), the header must be confirmed by the frame after it, else the bytes
 // are read on (over ID3v2 tags, padding, junk) to the next confirmed header. A frame
-// cut short by the end of the data ends the walk. False when the data holds more than a
+// cut off by the next one (mpegFrameCutAt) is passed over; one cut short by the end of
+// the data ends the walk. False when the data holds more than a
 // sound may. `rate` is the output's.
 bool walkFrames(const std::uint8_t* f, std::uint64_t first, std::uint64_t dataEnd, int rate, Frames* out) {
   std::uint64_t at = first, last = first;
@@ -155,6 +156,13 @@ bool walkFrames(const std::uint8_t* f, std::uint64_t first, std::uint64_t dataEn
     const std::int64_t length = pc::mpegFrameLength(f + at);
     const bool sameKind = following && pc::mpegFramesAgree(f + last, f + at);
     if (length > 0 && (sameKind || pc::mpegFrameConfirmed(f, static_cast<std::size_t>(dataEnd), at, dataEnd))) {
+      // A frame cut off mid-way by the next one is not decoded: the decoder would take
+      // that frame's start for its data.
+      if (const std::uint64_t cut = pc::mpegFrameCutAt(f, static_cast<std::size_t>(dataEnd), at, dataEnd); cut != 0) {
+        at = cut;
+        following = false;
+        continue;
+      }
       out->samples += pc::mpegFrameSamples(f + at);
       if (out->samples > 0x7FFFFFFF / 4) return false;
       out->counted = out->counted && pc::mpegFrameRate(f + at) == rate;

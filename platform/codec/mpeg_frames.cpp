@@ -31,6 +31,7 @@ constexpr std::uint64_t kLongestFrame = 1729;
 // no granule of any channel codes more than the 288 value pairs a granule holds. Frames
 // of other layers are taken as they are.
 bool sideInfoPlausible(const std::uint8_t* data, std::size_t size, std::uint64_t at) {
+  if (at + 4 > size) return false;  // no whole header here
   const std::uint8_t* h = data + at;
   if (((h[1] >> 1) & 3) != 1) return true;
   const bool mpeg1 = ((h[1] >> 3) & 3) == 3, mono = (h[3] >> 6) == 3;
@@ -144,9 +145,14 @@ std::uint64_t mpegNextSync(const std::uint8_t* data, std::uint64_t end, std::uin
   for (std::uint64_t p = from; p + 1 < end;) {
     bool exact = true;
     const std::uint64_t tag = id3v2TagBytes(data + p, end - p, &exact);
-    if (tag > 0) {
+    if (tag > 0 && !exact) {
+      // Its size says nothing sure (read as 7-bit digits it may end inside the tag or
+      // past the file, read as a plain number past frames): the search goes on from the
+      // end of its header, through the tag's frames, a picture, padding.
+      p += 10;
+      if (inexact != nullptr) *inexact = true;
+    } else if (tag > 0) {
       p += tag;
-      if (!exact && inexact != nullptr) *inexact = true;
     } else if (data[p] == 0xFF && (data[p + 1] & 0xE0) == 0xE0) {
       return p;
     } else {
@@ -154,6 +160,20 @@ std::uint64_t mpegNextSync(const std::uint8_t* data, std::uint64_t end, std::uin
     }
   }
   return end;
+}
+
+std::uint64_t mpegFrameCutAt(const std::uint8_t* data, std::size_t size, std::uint64_t at, std::uint64_t end) {
+  const std::uint64_t held = std::min<std::uint64_t>(size, end);
+  if (at + 4 > held) return 0;
+  const std::int64_t length = mpegFrameLength(data + at);
+  const std::uint64_t next = at + static_cast<std::uint64_t>(length);
+  if (length == 0 || next + 4 > held || mpegFrameLength(data + next) != 0) return 0;
+  for (std::uint64_t p = at + 1; p < next; ++p) {
+    if (data[p] == 0xFF && (data[p + 1] & 0xE0) == 0xE0 && mpegFramesAgree(data + at, data + p) &&
+        mpegFrameConfirmed(data, size, p, end))
+      return p;
+  }
+  return 0;
 }
 
 std::int64_t mpegStrictStart(const std::uint8_t* data, std::size_t size, std::uint64_t end) {
@@ -178,10 +198,49 @@ bool chainConfirmed(const std::uint8_t* data, std::size_t size, std::uint64_t at
   return true;
 }
 
-// Frames a header found among bytes that may be the rest of a cut frame must begin:
-// such bytes (an encoder's runs of 0xFF above all) hold pairs of chance headers, one
-// a frame's length after the other, but not three.
+// Frames a header found among bytes that may be the rest of a cut frame or a picture
+// must begin to be taken for the stream itself: such bytes (an encoder's runs of 0xFF
+// above all) hold pairs of chance headers, one a frame's length after the other, but
+// not three.
 constexpr int kChanceChain = 3;
+
+// Headers before the stream's first chain of three that are tried as its first frame:
+// the real one is the first or second of them; the bound keeps the work of data made
+// of little else than sync patterns in proportion to its size.
+constexpr int kMostTried = 64;
+
+// Whether the frame walk from the header at `from` (as the readers walk: on where a
+// frame ends while a header follows it, else read on to the next confirmed header)
+// arrives at `to` rather than passing over it inside a frame.
+bool walkArrives(const std::uint8_t* data, std::size_t size, std::uint64_t from, std::uint64_t to, std::uint64_t end) {
+  std::uint64_t at = from, last = from;
+  bool following = true;
+  while (at < to) {
+    const std::int64_t length = at + 4 <= size ? mpegFrameLength(data + at) : 0;
+    if (length > 0 && (at == from || (following && mpegFramesAgree(data + last, data + at)) ||
+                       mpegFrameConfirmed(data, size, at, end))) {
+      if (const std::uint64_t cut = mpegFrameCutAt(data, size, at, end); cut != 0) {
+        at = cut;  // the frame is dropped, and the walk goes on with the frame inside it
+        following = false;
+        continue;
+      }
+      last = at;
+      at += static_cast<std::uint64_t>(length);
+      following = true;
+      continue;
+    }
+    const bool tag = id3v2TagBytes(data + at, std::min<std::uint64_t>(size, end) - at) > 0;
+    at = mpegNextSync(data, std::min<std::uint64_t>(size, end), tag ? at : at + 1);
+    following = false;
+  }
+  return at == to;
+}
+
+// Whether the bytes [from, to) hold nothing a frame's rest or a picture could: zero
+// padding or text, no byte with its top bit set.
+bool plainBytes(const std::uint8_t* data, std::uint64_t from, std::uint64_t to) {
+  return std::all_of(data + from, data + to, [](std::uint8_t b) { return b < 0x80; });
+}
 
 }  // namespace
 
@@ -195,37 +254,80 @@ MpegAudio mpegFindAudio(const std::uint8_t* data, std::size_t size, std::uint64_
   } else {
     audio.end = mpegAudioEnd(data, size, total);
   }
-  // A file cut inside a frame starts with the rest of that frame, whose bytes (like any
-  // frame's) may hold sync patterns, and its first whole frame lies at most a frame's
-  // length on. So when the first sync is no confirmed header, the syncs within that
-  // length of it are passed over to one that is, and whose side information could be an
-  // encoder's: data of another kind with frame headers among runs of 0xFF is refused.
-  // Past a tag whose stated size ends inside it, the syncs in the rest of the tag are
-  // passed over as those of a cut frame are, but however far the tag goes.
-  // The first sync is believed when three frames follow it. One right at the start (or
-  // right after a tag there) that the next frame alone confirms is the first frame of a
-  // file damaged further on, unless a longer chain begins within a frame of it: a file
-  // can be cut just at a chance header too.
   const std::uint64_t searched = std::min<std::uint64_t>(size, audio.end);
+  // Where the leading tags end: a header right there (or past zero padding or text)
+  // stands on its own.
+  std::uint64_t lead = from;
+  for (bool exact = true;;) {
+    const std::uint64_t tag = lead < searched ? id3v2TagBytes(data + lead, searched - lead, &exact) : 0;
+    if (tag == 0 || !exact) break;
+    lead += tag;
+  }
   bool inexact = false;
-  std::uint64_t at = mpegNextSync(data, searched, from, &inexact);
-  if (at >= searched) return audio;
-  const bool plausible = !inexact || sideInfoPlausible(data, size, at);
-  if (plausible && chainConfirmed(data, size, at, audio.end, kChanceChain)) {
-    audio.first = static_cast<std::int64_t>(at);
+  const std::uint64_t first = mpegNextSync(data, searched, from, &inexact);
+  if (first >= searched) return audio;
+  // The stream is believed where a chain of three frames begins whose layer-III side
+  // information could be an encoder's (no granule codes more than 288 value pairs):
+  // syncs before it lie in bytes that are no frame (the rest of a cut frame, a picture
+  // in a tag, junk), or are frames damaged or cut off from the rest by junk.
+  std::uint64_t anchor = first;
+  while (anchor < searched &&
+         !(chainConfirmed(data, size, anchor, audio.end, kChanceChain) && sideInfoPlausible(data, size, anchor))) {
+    anchor = mpegNextSync(data, searched, anchor + 1);
+  }
+  if (anchor >= searched) {
+    // No such chain: a file damaged every frame or two still plays from a first header
+    // right at its start (or past its tags) that the next frame confirms.
+    if (!inexact && first == lead && mpegFrameConfirmed(data, size, first, audio.end)) {
+      audio.first = static_cast<std::int64_t>(first);
+    }
     return audio;
   }
-  const std::int64_t start = inexact ? -1 : mpegStrictStart(data + from, size - from, audio.end - from);
-  const std::int64_t damaged = start < 0 ? -1 : static_cast<std::int64_t>(from) + start;
-  for (const std::uint64_t within = inexact ? searched : at + kLongestFrame; at < searched && at < within;
-       at = mpegNextSync(data, searched, at + 1)) {
-    if (chainConfirmed(data, size, at, audio.end, kChanceChain) && sideInfoPlausible(data, size, at)) {
+  // A header before that chain is the first frame when it is of the chain's kind, could
+  // be an encoder's, and the walk from it arrives at the chain: a frame or two before
+  // junk, a tag or a cut frame. It must be confirmed by the next frame, unless nothing
+  // but tags, padding or text lies before it, where no chance header could be.
+  const bool plainLead = !inexact && plainBytes(data, lead, first);
+  int tried = 0;
+  for (std::uint64_t at = first; at < anchor && tried < kMostTried; at = mpegNextSync(data, searched, at + 1)) {
+    if (mpegFrameLength(data + at) == 0 || !mpegFramesAgree(data + at, data + anchor)) continue;
+    ++tried;
+    if (sideInfoPlausible(data, size, at) &&
+        ((at == first && plainLead) || mpegFrameConfirmed(data, size, at, audio.end)) &&
+        walkArrives(data, size, at, anchor, audio.end)) {
       audio.first = static_cast<std::int64_t>(at);
       return audio;
     }
   }
-  audio.first = damaged;
+  audio.first = static_cast<std::int64_t>(anchor);
   return audio;
+}
+
+}  // namespace plat::codec
+
+namespace plat::codec {
+
+bool mpegOnlyTagsOrPadding(const std::uint8_t* data, std::size_t size, std::uint64_t total) {
+  for (std::uint64_t p = 0; p < size;) {
+    if (data[p] == 0) {
+      ++p;
+      continue;
+    }
+    if (size - p < 10) return std::memcmp(data + p, "ID3", std::min<std::uint64_t>(3, size - p)) == 0;
+    bool exact = true;
+    std::uint64_t tag = id3v2TagBytes(data + p, size - p, &exact);
+    if (tag == 0) return false;
+    if (!exact) {
+      // Written as a plain number, the size may reach further than its 7-bit reading.
+      const std::uint64_t plain =
+          10 + (static_cast<std::uint64_t>(data[p + 6]) << 24 | static_cast<std::uint64_t>(data[p + 7]) << 16 |
+                static_cast<std::uint64_t>(data[p + 8]) << 8 | data[p + 9]);
+      if (p + plain <= total) tag = std::max(tag, plain);
+      if (p + tag > total) return false;  // nothing says where it ends
+    }
+    p += tag;
+  }
+  return true;
 }
 
 }  // namespace plat::codec

@@ -39,9 +39,16 @@ bool mpegFrameConfirmed(const std::uint8_t* data, std::size_t size, std::uint64_
 
 // The first frame sync (0xFF, then a byte with its top three bits set) at or after
 // `from` and before `end`, reading over ID3v2 tags as whole; `end` when there is none.
-// `inexact` (when given) is set when a tag read over had a size not in 7-bit digits, so
-// that the sync may lie inside it.
+// A tag whose size is not in 7-bit digits is read over only as far as its header (its
+// size says nothing sure); `inexact` (when given) is then set, since the syncs after it
+// may lie inside the tag.
 std::uint64_t mpegNextSync(const std::uint8_t* data, std::uint64_t end, std::uint64_t from, bool* inexact = nullptr);
+
+// Where the frame whose header is at `at` is cut short by the frames after it: no
+// header follows where it ends, and a header of its version, layer and rate that the
+// next frame confirms begins inside it (a frame cut off mid-way, then the stream going
+// on). 0 when the frame is whole, or nothing at hand tells.
+std::uint64_t mpegFrameCutAt(const std::uint8_t* data, std::size_t size, std::uint64_t at, std::uint64_t end);
 
 // The first frame of MPEG data that must begin with it: right at the start or right
 // after an ID3v2 tag there, and confirmed. -1 otherwise.
@@ -57,19 +64,25 @@ struct MpegAudio {
 // Files that begin with another container's signature (Ogg, FLAC, PNG, ...) are not
 // searched; a RIFF file is searched only when it is a WAVE of MPEG-1 audio (format tag
 // 0x50), within its data chunk. Otherwise the bytes are read one by one from the start
-// to the first frame sync, reading over ID3v2 tags, zero padding, text and the like;
-// the first sync is the first frame when it begins a chain of three frames, each a
-// header confirmed by the next (mpegFrameConfirmed); a chain that reaches the end, or
-// runs past the bytes at hand after its first link, is confirmed as far as it goes.
-// When it does not (a file cut inside a frame starts with the rest of it, sync patterns
-// and all), the first frame is the first header beginning such a chain within one
-// longest frame of that sync whose layer-III side information could be an encoder's;
-// failing that, the first sync when it lies at the start (or right after a tag there)
-// and the next frame confirms it (a file damaged a frame or two on); else the file
-// holds no MPEG audio, and is not searched on for a better one.
-// Past an ID3v2 tag whose size is not in 7-bit digits (read so, it ends inside the tag)
-// the search goes on to the first such header however far it lies, since the bytes of
-// the tag's rest (a cover picture, padding) hold no frame.
+// to the first frame sync, reading over ID3v2 tags, zero padding, text and the like.
+// The stream is believed from the first sync that begins a chain of three frames, each
+// a header confirmed by the next (mpegFrameConfirmed; a chain that reaches the end, or
+// runs past the bytes at hand after its first link, is confirmed as far as it goes),
+// whose layer-III side information could be an encoder's. A header before that chain
+// is the first frame instead when it is of the chain's version, layer and rate, its
+// side information could be an encoder's, the frame walk from it arrives at the chain
+// (rather than passing over its start inside a frame), and the next frame confirms it
+// or nothing but tags, zero bytes or text lie before it: the first frame or two of a
+// file with junk, a tag or a cut frame after them. With no such chain, a first sync
+// right at the start (or past leading tags) that the next frame confirms is the first
+// frame of a file damaged further on; else the file holds no MPEG audio.
+// Past the header of an ID3v2 tag whose size is not in 7-bit digits, the tag's frames
+// (a cover picture, padding) are searched as any other bytes but never count as plain.
 MpegAudio mpegFindAudio(const std::uint8_t* data, std::size_t size, std::uint64_t total);
+
+// Whether the first `size` bytes of a stream of `total` hold nothing but ID3v2 tags
+// (one the bytes end inside included) and zero padding: where a look at a stream's head
+// found no frame, only then may the frames lie further on.
+bool mpegOnlyTagsOrPadding(const std::uint8_t* data, std::size_t size, std::uint64_t total);
 
 }  // namespace plat::codec

@@ -77,7 +77,8 @@ class MpegInput final : public StandInPin {
     reader = static_cast<IAsyncReader*>(face);
     // The first frame names the output format; a stream without one is not taken. It
     // is searched for in the stream's head, read on (twice as much each time) while the
-    // head holds none: a large cover picture or padding may come first.
+    // head holds no frame and nothing but tags and padding: a large cover picture or
+    // padding may come first, but a file of other bytes is no MPEG audio.
     LONGLONG total = 0, available = 0;
     reader->Length(&total, &available);
     std::vector<BYTE> probe;
@@ -88,6 +89,9 @@ class MpegInput final : public StandInPin {
       if (reader->SyncRead(size, static_cast<LONG>(wanted) - size, probe.data() + size) < 0) break;
       size = static_cast<LONG>(wanted);
       if (firstFrameFormat(probe.data(), size, total, &format, &firstFrame, &audioEnd)) return S_OK;
+      if (!codec::mpegOnlyTagsOrPadding(probe.data(), static_cast<std::size_t>(size),
+                                        static_cast<std::uint64_t>(total)))
+        break;
     }
     breakConnect();
     return VFW_E_TYPE_NOT_ACCEPTED;
