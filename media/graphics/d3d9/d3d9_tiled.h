@@ -13,6 +13,11 @@ namespace ZaDod {
 void D3D9_SetTiledTarget(const GraphOrigData* orig);
 const GraphOrigData* D3D9_TiledTarget();
 void D3D9_ForgetTiledTarget(const GraphOrigData* orig);
+// The tiled target while render target 0 is its first tile, else null: the device
+// wrappers draw, clear and place the viewport tile by tile only then. Whatever binds a
+// target of its own (a filter pass, the mask's passes, the present's quad) draws into
+// it as it is, and binding the first tile again brings the tiles back.
+const GraphOrigData* D3D9_TiledRedirect();
 
 // One draw of `vertices` vertices of `stride` bytes at `data`, once per tile it touches,
 // viewport and scissor clipped to the tile: screen-pixel positions moved by the tile's

@@ -42,7 +42,14 @@ PassDeviceState openPass(IDirect3DSurface9* target) {
     s.vertexShader = c.vertexShader, s.vertexShaderUser = c.vertexShaderUser;
     s.declaration = c.declaration;
     s.fvf = c.fvf;
+    // Bound even when it is bound already, so that the viewport is its whole surface and
+    // not the front's draw area. A target that is the first tile of a tiled draw target
+    // (a derived graph's) then reaches that tile alone; any other stops the tile-by-tile
+    // draws until the pass binds the draw target back.
+    const int force = c.force;
+    c.force = 1;
     Graphics_D3D9_DeviceState_SetRenderTarget(target, 0);
+    c.force = force;
     for (int i = 1; i < 8; ++i) Graphics_D3D9_DeviceState_SetRenderTarget(nullptr, i);
     Graphics_D3D9_BeginScene();
     return s;

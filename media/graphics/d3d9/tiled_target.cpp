@@ -133,6 +133,11 @@ void D3D9_SetTiledTarget(const GraphOrigData* orig) {
 
 const GraphOrigData* D3D9_TiledTarget() { return tiledTarget; }
 
+const GraphOrigData* D3D9_TiledRedirect() {
+    if (tiledTarget == nullptr || D3D9State.targets[0] == nullptr) return nullptr;
+    return D3D9State.targets[0] == tileSurface(tiledTarget->tiles[0]) ? tiledTarget : nullptr;
+}
+
 void D3D9_ForgetTiledTarget(const GraphOrigData* orig) {
     if (tiledTarget == orig) tiledTarget = nullptr;
 }

@@ -50,7 +50,7 @@ HRESULT Direct3DDevice9_EndScene() { return device()->EndScene(); }
 HRESULT Direct3DDevice9_Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR colour, float z,
                               DWORD stencil) {
     // A target of several tiles is cleared tile by tile (its depth goes with the first).
-    if (D3D9_TiledTarget() != nullptr && (flags & D3DCLEAR_TARGET))
+    if (D3D9_TiledRedirect() != nullptr && (flags & D3DCLEAR_TARGET))
         return D3D9_ClearTiled(device(), count, rects, flags, colour, z, stencil);
     return device()->Clear(count, rects, flags, colour, z, stencil);
 }
@@ -146,7 +146,7 @@ HRESULT Direct3DDevice9_CreateVertexDeclaration(const D3DVERTEXELEMENT9* element
 HRESULT Direct3DDevice9_DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT minIndex, UINT vertices,
                                                UINT primitives, const void* indices, D3DFORMAT indexFormat,
                                                const void* data, UINT stride) {
-    if (D3D9_TiledTarget() != nullptr)
+    if (D3D9_TiledRedirect() != nullptr)
         return D3D9_DrawTiled(device(), data, minIndex + vertices, stride, [&](const void* d) {
             return device()->DrawIndexedPrimitiveUP(type, minIndex, vertices, primitives, indices, indexFormat, d,
                                                     stride);
@@ -156,7 +156,7 @@ HRESULT Direct3DDevice9_DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT minIn
 }
 
 HRESULT Direct3DDevice9_DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitives, const void* data, UINT stride) {
-    if (D3D9_TiledTarget() != nullptr)
+    if (D3D9_TiledRedirect() != nullptr)
         return D3D9_DrawTiled(device(), data, drawnVertices(type, primitives), stride,
                               [&](const void* d) { return device()->DrawPrimitiveUP(type, primitives, d, stride); });
     return device()->DrawPrimitiveUP(type, primitives, data, stride);
@@ -214,7 +214,7 @@ HRESULT Direct3DDevice9_SetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type,
 // While the target has several tiles, the device keeps the part of the area on the first
 // tile; the per-tile draws set each tile's part.
 HRESULT Direct3DDevice9_SetScissorRect(const win::RECT* rect) {
-    if (D3D9_TiledTarget() != nullptr && rect != nullptr) {
+    if (D3D9_TiledRedirect() != nullptr && rect != nullptr) {
         const win::RECT first = D3D9_FirstTileScissor(*rect);
         device()->SetScissorRect(&first);
         return D3D_OK;
@@ -259,7 +259,7 @@ HRESULT Direct3DDevice9_SetVertexShaderConstantI(UINT first, const int* data, UI
 }
 
 HRESULT Direct3DDevice9_SetViewport(const D3DVIEWPORT9* viewport) {
-    if (D3D9_TiledTarget() != nullptr && viewport != nullptr) {
+    if (D3D9_TiledRedirect() != nullptr && viewport != nullptr) {
         const D3DVIEWPORT9 first = D3D9_FirstTileViewport(*viewport);
         device()->SetViewport(&first);
         return D3D_OK;

@@ -1,6 +1,8 @@
 // Direct3D 9 presentation: the layouts of a window and of full screen, the user source
-// rectangle, and the textured-quad copy into the display rectangle.
+// rectangle, and the textured-quad copy into the display rectangle (also while a canvas
+// of several tiles is the draw target).
 #include "media/graphics/display.h"
+#include "media/graphics/graph.h"
 #include "media/graphics/screen.h"
 #include "media/graphics/hwdraw/window_dest.h"
 #include "media/graphics/render_settings.h"
@@ -211,6 +213,50 @@ TEST_F(D3D9BackEnd, FullScreenInScalingModeZeroDrawsTheScreenIntoTheDisplayRecta
     // The copy put the front's draw state back.
     EXPECT_EQ(D3D9State.targets[0], D3D9BackendSys.subSurface);
   }
+}
+
+// A flip while a canvas wider than a texture is the draw target: the quad of the full
+// screen copy lands in the back buffer, not tile by tile in the canvas, which keeps its
+// pixels and takes further draws on both sides of the seam.
+TEST_F(D3D9BackEnd, FullScreenCopyWhileAWideCanvasIsTheTargetReachesTheBackBuffer) {
+  SetScreenMode(800, 600, 32, 0);
+  ChangeWindowMode(0);
+  ASSERT_EQ(InitializeLibrary(), 0);
+  ASSERT_EQ(GraphicsApiType, kGraphicsApiD3D9);
+  ASSERT_NE(D3D9BackendSys.subTexture, nullptr);
+  GraphicsSys.scalingMode = 0;
+  clearTo(0, 120, 0);
+  const int canvas = MakeDrawableGraph(17192, 24, 0);
+  ASSERT_GE(canvas, 0);
+  ASSERT_EQ(SetDrawTarget(canvas), 0);
+  SetBackgroundColor(0, 0, 64);
+  ClearDrawTarget(nullptr);
+  for (int round = 0; round < 2; ++round) {
+    ASSERT_EQ(Graphics_D3D9_FlipScreen(), 0);
+    ASSERT_EQ(CalcScreenDestRect(), 0);
+    const ImageRect& d = GraphicsSys.destRect;
+    IDirect3DSurface9* back = D3D9DeviceSys.backBuffer;
+    IDirect3DSurface9* copy = nullptr;
+    D3DSURFACE_DESC desc{};
+    back->GetDesc(&desc);
+    ASSERT_EQ(D3D9Sys.device->CreateOffscreenPlainSurface(desc.Width, desc.Height, desc.Format, D3DPOOL_SYSTEMMEM,
+                                                         &copy, nullptr),
+              D3D_OK);
+    ASSERT_EQ(D3D9Sys.device->GetRenderTargetData(back, copy), D3D_OK);
+    D3DLOCKED_RECT lr{};
+    ASSERT_EQ(copy->LockRect(&lr, nullptr, D3DLOCK_READONLY), D3D_OK);
+    const uint8_t* p = static_cast<const uint8_t*>(lr.pBits) + size_t((d.top + d.bottom) / 2) * size_t(lr.Pitch) +
+                       size_t((d.left + d.right) / 2) * 4;
+    EXPECT_EQ((Rgb{p[2], p[1], p[0]}), (Rgb{0, 120, 0}));
+    copy->UnlockRect();
+    copy->Release();
+    for (int x : {0, 10, 400, 16383, 16384, 16400})
+      EXPECT_EQ(GetDrawTargetPixel(x, 10) & 0xFFFFFFu, 0x000040u) << x;
+    ASSERT_EQ(DrawBox(16380, 0, 16390, 24, 0xFFFF0000u, 1), 0);
+    for (int x : {16380, 16383, 16384, 16389}) EXPECT_EQ(GetDrawTargetPixel(x, 10) & 0xFFFFFFu, 0xFF0000u) << x;
+    ClearDrawTarget(nullptr);
+  }
+  SetDrawTarget(-2);
 }
 
 }  // namespace
