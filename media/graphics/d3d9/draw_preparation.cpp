@@ -230,8 +230,10 @@ void Graphics_D3D9_DrawPreparationToShader(int key, int vertexType, int twoD, in
     } else if (vertexType < kD3D9VertexDeclarations) {
         // A type past the table binds no declaration and no vertex shader.
         Graphics_D3D9_DeviceState_SetVertexDeclaration(D3D9ShaderSys.declarations[vertexType]);
-        if (void* vs = userShaderObject(ShaderUse.vertexShader, 1))
-            Graphics_D3D9_DeviceState_SetVertexShader(static_cast<IDirect3DVertexShader9*>(vs), 1);
+        // Without a user vertex shader the fixed vertex path takes the type's vertices: a
+        // program an earlier draw left bound would place them by its own rules.
+        void* vs = userShaderObject(ShaderUse.vertexShader, 1);
+        Graphics_D3D9_DeviceState_SetVertexShader(static_cast<IDirect3DVertexShader9*>(vs), vs != nullptr ? 1 : 0);
     }
     // Last, the user pixel shader.
     if (void* ps = userShaderObject(ShaderUse.pixelShader, 0))

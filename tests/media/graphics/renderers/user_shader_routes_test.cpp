@@ -119,6 +119,39 @@ TEST_F(RendererTest, AUserShaderDrawBlendsByTheFrontsMode) {
     EXPECT_EQ(frames[0][3].at(30, 30), rgb(100, 120, 30));
 }
 
+// After a draw through a user vertex shader and its deselection, a quad through a user
+// pixel shader with a vertex type of its own is placed by that type's vertex stage, not
+// by the program left from before: the inverted picture shows where the quad lies.
+TEST_F(RendererTest, AUserPixelShaderQuadAfterAVertexShaderIsPlacedByItsType) {
+    for (Renderer r : kDevices) {
+        SCOPED_TRACE(kNames[r]);
+        ASSERT_TRUE(start(r));
+        int vs = -1, ps = -1;
+        loadTurningShaders(&vs, &ps);
+        ASSERT_GT(vs, 0);
+        ASSERT_GT(ps, 0);
+        const int invert = loadInvertShader();
+        ASSERT_GT(invert, 0);
+        const int picture = makePicture(16, 16, false, [](int, int) { return 0xFF204060u; });
+        identityCamera();
+        const ColourVertex tri[3] = {
+            {-0.8f, 0.8f, 0.5f, 0xFFFF4020u}, {0.2f, 0.8f, 0.5f, 0xFF20FF40u}, {-0.8f, -0.2f, 0.5f, 0xFF4020FFu}};
+        for (int round = 0; round < 2; ++round) {
+            SetBackgroundColor(0, 0, 0);
+            ClearDrawTarget(nullptr);
+            drawThroughUserShaders(vs, ps, tri);
+            drawUserShaderQuad(invert, picture, 400, 300, 64);
+            const Frame f = capture();
+            for (const auto& [x, y] : {std::pair{401, 301}, std::pair{432, 332}, std::pair{463, 363}})
+                EXPECT_EQ(f.at(x, y), rgb(0xDF, 0xBF, 0x9F)) << x << ", " << y;
+            EXPECT_EQ(f.at(399, 332), rgb(0, 0, 0));
+            EXPECT_EQ(f.at(464, 332), rgb(0, 0, 0));
+        }
+        SubHandle(invert);
+        TerminateLibrary();
+    }
+}
+
 // A program that runs past the device's executed-instruction limit is stopped, and the
 // media log says so once for that program however often it is drawn; another program
 // that does the same gets its own line.
