@@ -12,6 +12,7 @@
 #include "media/graphics/graphics_state.h"
 #include "media/graphics/hardware.h"
 #include "media/graphics/pixel_format.h"
+#include "media/graphics/render_state.h"
 #include "media/graphics/soft_draw.h"
 
 namespace ZaDod {
@@ -145,20 +146,31 @@ int DrawThickLine(int x1, int y1, int x2, int y2, unsigned int color, int thickn
     // Around the quadrangle: start + n, end + n, end - n, start - n.
     const double px[4] = {x1 + nx, x2 + nx, x2 - nx, x1 - nx};
     const double py[4] = {y1 + ny, y2 + ny, y2 - ny, y1 - ny};
-    // The corners rounded to whole pixels, and the two triangles the software renderer
-    // fills (start + n, end + n, start - n; end - n, start - n, end + n): a device draws them
-    // with its own pixel centres, so every renderer lights the same pixels.
+    // The corners rounded to whole pixels. The software renderer fills the two triangles
+    // (start + n, end + n, start - n; end - n, start - n, end + n); a device draws the
+    // same two as a four-vertex strip, so every renderer lights the same pixels. Its
+    // vertices are untextured user vertices, which each device places by its own rule:
+    // Direct3D 9 has pixel centres on whole coordinates, so whole-pixel edges lie half a
+    // pixel before them; Direct3D 11 has them on halves, as the software renderer does.
     int ix[4], iy[4];
     for (int i = 0; i < 4; ++i) {
         ix[i] = static_cast<int>(std::lround(std::clamp(px[i], -1e9, 1e9)));
         iy[i] = static_cast<int>(std::lround(std::clamp(py[i], -1e9, 1e9)));
     }
-    return DrawBracketed(lineRect(x1, y1, x2, y2, t), ShapeNeedsEmulation(), [&] {
-        if (!device()) return SoftDrawQuadrangle(ix[0], iy[0], ix[1], iy[1], ix[2], iy[2], ix[3], iy[3], color, 1);
-        const int first = Graphics_Hardware_DrawTriangle(ix[0], iy[0], ix[1], iy[1], ix[3], iy[3], color, 1);
-        const int second = Graphics_Hardware_DrawTriangle(ix[2], iy[2], ix[3], iy[3], ix[1], iy[1], color, 1);
-        return first < 0 || second < 0 ? -1 : 0;
-    });
+    if (!device())
+        return DrawBracketed(lineRect(x1, y1, x2, y2, t), ShapeNeedsEmulation(), [&] {
+            return SoftDrawQuadrangle(ix[0], iy[0], ix[1], iy[1], ix[2], iy[2], ix[3], iy[3], color, 1);
+        });
+    const float edge = GraphicsApiType == kGraphicsApiD3D9 ? -0.5f : 0.0f, z = GraphicsRender.drawZ;
+    int r, g, b;
+    UnpackScreenColor(color, &r, &g, &b);
+    Vertex2D v[4];
+    // Strip order: start + n, end + n, start - n, end - n.
+    const int order[4] = {0, 1, 3, 2};
+    for (int i = 0; i < 4; ++i)
+        v[i] = Vertex2D{static_cast<float>(ix[order[i]]) + edge, static_cast<float>(iy[order[i]]) + edge, z, 1.0f,
+                        static_cast<uint8_t>(b), static_cast<uint8_t>(g), static_cast<uint8_t>(r), 255, 0.0f, 0.0f};
+    return DrawPrimitive2DEx(v, 4, 5, kNoTextureHandle, 0);
 }
 
 int DrawCircle(int x, int y, int radius, unsigned int color, int fillFlag, int thickness) {

@@ -71,14 +71,13 @@ TEST_F(DeviceFront, DrawsReachTheBackEndWithTheirBrackets) {
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].second.substr(0, 16), "1,2,3,4,7,8,5,6,");
 
-    // A thick line: two filled triangles between the corners rounded to whole pixels, as
-    // the software renderer fills them.
+    // A thick line: one untextured strip of four user vertices at the corners rounded to
+    // whole pixels (less half a pixel: Direct3D 9's pixel centres lie on whole
+    // coordinates), which covers the software renderer's two triangles.
     calls = record([&] { return DrawLine(0, 0, 10, 7, 0xFFFFFFFF, 4); });
-    ASSERT_EQ(calls.size(), 2u);
-    EXPECT_EQ(calls[0].first, "DrawTriangle");
-    EXPECT_EQ(calls[0].second, "-1,2,9,9,1,-2,4294967295,1,");
-    EXPECT_EQ(calls[1].first, "DrawTriangle");
-    EXPECT_EQ(calls[1].second, "11,5,1,-2,9,9,4294967295,1,");
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].first, "DrawPrimitive2D");
+    EXPECT_TRUE(endsWith(calls[0].second, ",4,5,0,0,0,0,")) << calls[0].second;
 
     // Subtractive blending emulated: inverting boxes over the clamped rectangle.
     GraphicsDeviceCapsData.subtractiveBlend = 0;

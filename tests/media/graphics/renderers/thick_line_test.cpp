@@ -1,5 +1,6 @@
-// Thick lines of thickness 2 to 5 in every direction light the same pixels through the
-// software renderer, Direct3D 9 and Direct3D 11, on the screen and on a canvas.
+// Thick lines of thickness 2 to 9 in every direction and every blend mode light the same
+// pixels through the software renderer, Direct3D 9 and Direct3D 11, on the screen and on
+// a canvas.
 #include <gtest/gtest.h>
 
 #include "media/graphics/draw.h"
@@ -10,47 +11,66 @@ namespace thickline {
 
 using namespace renderertest;
 
-// Cells of 80 x 60: one column a direction, two rows a thickness (the compass direction,
-// then the same turned by about 18 degrees).
+// Cells of 80 x 60: one column a direction, one row a thickness from 2 to 9; the compass
+// directions, or the same turned by about 18 degrees.
 constexpr int kDirections[8][2] = {{1, 0}, {1, 1}, {0, 1}, {-1, 1}, {-1, 0}, {-1, -1}, {0, -1}, {1, -1}};
 
-void lines() {
+void lines(bool turned) {
     const unsigned red = colour(255, 0, 0);
-    for (int t = 2; t <= 5; ++t)
-        for (int d = 0; d < 8; ++d)
-            for (int turned = 0; turned < 2; ++turned) {
-                const int x = d * 80 + 40, y = ((t - 2) * 2 + turned) * 60 + 30;
-                const int ux = kDirections[d][0], uy = kDirections[d][1];
-                const int dx = turned ? (3 * ux - uy) * 6 : ux * 20, dy = turned ? (ux + 3 * uy) * 6 : uy * 20;
-                EXPECT_EQ(DrawLine(x - dx, y - dy, x + dx, y + dy, red, t), 0);
-            }
+    for (int t = 2; t <= 9; ++t)
+        for (int d = 0; d < 8; ++d) {
+            const int x = d * 80 + 40, y = (t - 2) * 60 + 30;
+            const int ux = kDirections[d][0], uy = kDirections[d][1];
+            const int dx = turned ? (3 * ux - uy) * 6 : ux * 20, dy = turned ? (ux + 3 * uy) * 6 : uy * 20;
+            EXPECT_EQ(DrawLine(x - dx, y - dy, x + dx, y + dy, red, t), 0);
+        }
 }
 
 class ThickLines : public RendererTest {};
 
-// Opaque, and blended at half with a bright colour (where a pixel drawn twice would show),
-// on the screen and on a canvas.
-TEST_F(ThickLines, EveryDirectionAndThicknessLightsTheSamePixels) {
-    for (const bool canvas : {false, true})
-        for (const bool blended : {false, true}) {
-            SCOPED_TRACE(canvas ? "canvas" : "screen");
-            SCOPED_TRACE(blended ? "blended" : "opaque");
-            const std::vector<Frame> frames = drawEverywhere([&] {
-                if (canvas) {
-                    const int target = MakeDrawableGraph(kW, kH, 0);
-                    ASSERT_GE(target, 0);
-                    ASSERT_EQ(SetDrawTarget(target), 0);
-                }
-                SetBackgroundColor(0, 0, 255);
-                ClearDrawTarget(nullptr);
-                if (blended) {
-                    SetDrawBlendMode(1, 128);
-                    SetDrawBright(255, 128, 255);
-                }
-                lines();
-            });
-            expectWithin("thick lines", frames, [](int, int) { return 0; });
+// Every blend mode at half with a bright colour (where a pixel drawn twice would show)
+// over a backdrop, on the screen; opaque and blended on a canvas too. Each renderer draws
+// every scene in one session.
+TEST_F(ThickLines, EveryDirectionThicknessAndBlendModeLightsTheSamePixels) {
+    struct Scene {
+        bool canvas;
+        int mode;  // -1: opaque
+        bool turned;
+    };
+    std::vector<Scene> scenes;
+    for (const bool turned : {false, true}) {
+        for (const Scene s : {Scene{false, -1, turned}, Scene{true, -1, turned}, Scene{true, 1, turned}})
+            scenes.push_back(s);
+        for (int mode = 0; mode <= 22; ++mode) scenes.push_back({false, mode, turned});
+    }
+    std::vector<std::vector<Frame>> frames(scenes.size());
+    for (int r = 0; r < kRenderers; ++r) {
+        ASSERT_TRUE(start(Renderer(r))) << kNames[r];
+        const int canvas = MakeDrawableGraph(kW, kH, 0);
+        ASSERT_GE(canvas, 0);
+        for (size_t i = 0; i < scenes.size(); ++i) {
+            ASSERT_EQ(SetDrawTarget(scenes[i].canvas ? canvas : -2), 0);
+            SetDrawBlendMode(0, 255);
+            SetDrawBright(255, 255, 255);
+            SetBackgroundColor(40, 90, 160);
+            ClearDrawTarget(nullptr);
+            if (scenes[i].mode >= 0) {
+                SetDrawBlendMode(scenes[i].mode, 128);
+                SetDrawBright(255, 128, 255);
+            }
+            lines(scenes[i].turned);
+            frames[i].push_back(capture());
         }
+        SetDrawTarget(-2);
+        TerminateLibrary();
+    }
+    for (size_t i = 0; i < scenes.size(); ++i) {
+        SCOPED_TRACE(scenes[i].canvas ? "canvas" : "screen");
+        SCOPED_TRACE(testing::Message() << "mode " << scenes[i].mode << (scenes[i].turned ? " turned" : ""));
+        // The devices' blend arithmetic may round a channel one step the other way; a pixel
+        // one renderer lights and another leaves differs by far more.
+        expectWithin("thick lines", frames[i], [](int, int) { return 1; });
+    }
 }
 
 }  // namespace thickline
