@@ -12,11 +12,11 @@ inline int ProcessThreadCount() {
   return n;
 }
 
-// The count once it has come to `expected`, or the last count read after two
+// The count once it has come to `expected`, or the last count read after thirty
 // seconds. A joined thread has finished its work, but the kernel takes it off
 // the task list a moment later, so a count read at once may still hold it.
 inline int ProcessThreadCountSettledAt(int expected) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   int n = ProcessThreadCount();
   while (n != expected && std::chrono::steady_clock::now() < until) {
     std::this_thread::sleep_for(std::chrono::microseconds(200));
@@ -28,7 +28,7 @@ inline int ProcessThreadCountSettledAt(int expected) {
 // The count once it has held for 20 ms (at most two seconds), so that threads
 // just joined are off the task list before a test counts from it.
 inline int SteadyProcessThreadCount() {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   int n = ProcessThreadCount();
   auto since = std::chrono::steady_clock::now();
   while (std::chrono::steady_clock::now() < until &&

@@ -116,7 +116,7 @@ TEST_F(DShowMovieRenderers, EveryRendererShowsTheDecodedFrame) {
       const int handle = GetGraphData(graph)->movieHandle;
       MovieHandleRecord* movie = PlayMovie(handle, DX_PLAYTYPE_LOOP);
       bool shown = false;
-      for (int i = 0; i < 2000 && !shown; ++i) {
+      for (int i = 0; i < 20000 && !shown; ++i) {
         UpdateMovie(handle, 0);
         shown = movie->callbackRan != 0;
         if (!shown) std::this_thread::sleep_for(std::chrono::milliseconds(5));

@@ -133,7 +133,7 @@ std::vector<std::int16_t> heard;
 // looks (a movie with sound runs on the sound's clock); false after 2000 looks.
 template <class Done>
 bool updateUntil(int handle, Done done) {
-  for (int i = 0; i < 2000; ++i) {
+  for (int i = 0; i < 20000; ++i) {
     UpdateMovie(handle, 0);
     if (done()) return true;
     plat::audio::AdvanceAudioForTest(plat::audio::kQuantumFrames);

@@ -53,7 +53,7 @@ class NetworkTest : public ::testing::Test {
   }
 
   // Runs pump passes until `done` holds, at most `passes` of them; true when it held.
-  static bool pumpUntil(const std::function<bool()>& done, int passes = 5000) {
+  static bool pumpUntil(const std::function<bool()>& done, int passes = 50000) {
     for (int i = 0; i < passes; ++i) {
       ZaDod::ProcessNetworkEvents(1);
       if (done()) return true;

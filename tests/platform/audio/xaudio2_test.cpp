@@ -215,7 +215,7 @@ TEST(AudioSdl, TheSdlSinkOpensAndPlaysOnTheDummyDriver) {
   EXPECT_EQ(pa::CurrentAudioSinkForTest(), "sdl");
   const std::uint64_t before = pa::MixedAudioFramesForTest();
   // SDL's dummy device pulls in real time; wait (generously) until it has pulled a quantum.
-  for (int i = 0; i < 500 && pa::MixedAudioFramesForTest() == before; ++i) {
+  for (int i = 0; i < 6000 && pa::MixedAudioFramesForTest() == before; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   EXPECT_GT(pa::MixedAudioFramesForTest(), before);

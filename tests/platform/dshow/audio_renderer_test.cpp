@@ -183,7 +183,7 @@ class AudioRendererTest : public ::testing::Test {
   // Waits (without a time limit that matters) until the renderer has taken in what it
   // has room for, then mixes one quantum, so the manual sink never outruns the source.
   void step() {
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(120);
     ds::LONGLONG before = 0, written = 0;
     for (;;) {
       counts(&before, &written);

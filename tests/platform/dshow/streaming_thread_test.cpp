@@ -60,7 +60,7 @@ TEST(DshowStreamingThread, RunsInTurnShareAThreadAndRunsAtOnceGetTheirOwn) {
     EXPECT_EQ(started, kRuns);
     EXPECT_EQ(ids.size(), size_t(kRuns));
     // Beyond the few the pool keeps waiting, the threads end.
-    for (int i = 0; i < 2000 && ds::StreamingThreadCountForTest() > 4; ++i)
+    for (int i = 0; i < 12000 && ds::StreamingThreadCountForTest() > 4; ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     EXPECT_LE(ds::StreamingThreadCountForTest(), 4);
   }

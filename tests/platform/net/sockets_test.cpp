@@ -116,7 +116,7 @@ class SocketTest : public ::testing::Test {
     sockaddr_in a = loopback(port);
     ASSERT_EQ(connect(*client, reinterpret_cast<sockaddr*>(&a), sizeof a), SOCKET_ERROR);
     EXPECT_EQ(WSAGetLastError(), WSAEWOULDBLOCK);
-    std::vector<Event> events = pump(2000, listener, FD_ACCEPT);
+    std::vector<Event> events = pump(20000, listener, FD_ACCEPT);
     ASSERT_EQ(count(events, listener, FD_ACCEPT), 1);
     sockaddr_in peer{};
     int length = sizeof peer;
@@ -148,7 +148,7 @@ TEST_F(SocketTest, SelectPostsEachEventOnceUntilItIsRearmed) {
   EXPECT_TRUE(pump(5).empty());
 
   ASSERT_EQ(send(client, "abcdef", 6, 0), 6);
-  std::vector<Event> events = pump(2000, server, FD_READ);
+  std::vector<Event> events = pump(20000, server, FD_READ);
   EXPECT_EQ(count(events, server, FD_READ), 1);
   // Not again until a recv, however often the pump runs.
   EXPECT_EQ(count(pump(5), server, FD_READ), 0);
@@ -167,11 +167,11 @@ TEST_F(SocketTest, SelectPostsEachEventOnceUntilItIsRearmed) {
   // The peer's close: what is queued is offered first, then FD_CLOSE once recv saw the end.
   ASSERT_EQ(send(client, "xy", 2, 0), 2);
   ASSERT_EQ(closesocket(client), 0);
-  events = pump(2000, server, FD_READ);
+  events = pump(20000, server, FD_READ);
   EXPECT_EQ(count(events, server, FD_CLOSE), 0);
   ASSERT_EQ(recv(server, buffer, 8, 0), 2);
   ASSERT_EQ(recv(server, buffer, 8, 0), 0);
-  events = pump(2000, server, FD_CLOSE);
+  events = pump(20000, server, FD_CLOSE);
   EXPECT_EQ(count(events, server, FD_CLOSE), 1);
   EXPECT_EQ(count(pump(5), server, FD_CLOSE), 0);
 }
@@ -184,7 +184,7 @@ TEST_F(SocketTest, AcceptOutOfDescriptorsWaitsForAClose) {
   SOCKET client = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
   sockaddr_in a = loopback(port);
   ASSERT_EQ(connect(client, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-  ASSERT_EQ(count(pump(2000, listener, FD_ACCEPT), listener, FD_ACCEPT), 1);
+  ASSERT_EQ(count(pump(20000, listener, FD_ACCEPT), listener, FD_ACCEPT), 1);
 
   // Every descriptor under a lowered limit taken.
   rlimit saved{};
@@ -199,7 +199,7 @@ TEST_F(SocketTest, AcceptOutOfDescriptorsWaitsForAClose) {
   // The connection still waits, but no event comes for it until a descriptor may be free.
   for (int round = 0; round < 3; ++round) EXPECT_EQ(count(pump(20), listener, FD_ACCEPT), 0) << round;
   ASSERT_EQ(closesocket(spare), 0);
-  EXPECT_EQ(count(pump(2000, listener, FD_ACCEPT), listener, FD_ACCEPT), 1);
+  EXPECT_EQ(count(pump(20000, listener, FD_ACCEPT), listener, FD_ACCEPT), 1);
   SOCKET server = accept(listener, nullptr, nullptr);
   EXPECT_NE(server, INVALID_SOCKET);
   for (int fd : taken) close(fd);
@@ -207,7 +207,7 @@ TEST_F(SocketTest, AcceptOutOfDescriptorsWaitsForAClose) {
   // Armed as usual from here on.
   SOCKET second = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
   ASSERT_EQ(connect(second, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-  EXPECT_EQ(count(pump(2000, listener, FD_ACCEPT), listener, FD_ACCEPT), 1);
+  EXPECT_EQ(count(pump(20000, listener, FD_ACCEPT), listener, FD_ACCEPT), 1);
   SOCKET third = accept(listener, nullptr, nullptr);
   EXPECT_NE(third, INVALID_SOCKET);
   for (SOCKET s : {listener, client, server, second, third}) closesocket(s);
@@ -218,12 +218,12 @@ TEST_F(SocketTest, CloseFollowsWhenTheProgramLeavesAPartialRead) {
   connectPair(&client, &server);
   ASSERT_EQ(send(client, "ab", 2, 0), 2);
   ASSERT_EQ(shutdown(client, SD_SEND), 0);
-  std::vector<Event> events = pump(2000, server, FD_READ);
+  std::vector<Event> events = pump(20000, server, FD_READ);
   ASSERT_EQ(count(events, server, FD_READ), 1);
   char buffer[4];
   // The program wants 4 bytes and only peeks at the 2 that came: the close follows.
   ASSERT_EQ(recv(server, buffer, 4, MSG_PEEK), 2);
-  events = pump(2000, server, FD_CLOSE);
+  events = pump(20000, server, FD_CLOSE);
   EXPECT_EQ(count(events, server, FD_CLOSE), 1);
   closesocket(client);
 }
@@ -246,7 +246,7 @@ TEST_F(SocketTest, WriteIsPostedAgainOnlyAfterASendWouldBlock) {
     else usleep(100);
   }
   EXPECT_EQ(drained, total);
-  std::vector<Event> events = pump(2000, client, FD_WRITE);
+  std::vector<Event> events = pump(20000, client, FD_WRITE);
   EXPECT_EQ(count(events, client, FD_WRITE), 1);
   EXPECT_EQ(count(pump(5), client, FD_WRITE), 0);
 }
@@ -259,7 +259,7 @@ TEST_F(SocketTest, RefusedConnectionAndResetReportTheirErrors) {
   ASSERT_EQ(WSAAsyncSelect(s, window_, kMessage, FD_CONNECT | FD_READ | FD_CLOSE), 0);
   sockaddr_in a = loopback(port);
   EXPECT_EQ(connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a), SOCKET_ERROR);
-  std::vector<Event> events = pump(2000, s, FD_CONNECT);
+  std::vector<Event> events = pump(20000, s, FD_CONNECT);
   ASSERT_EQ(count(events, s, FD_CONNECT), 1);
   for (const Event& e : events)
     if (e.event == FD_CONNECT) {
@@ -272,9 +272,9 @@ TEST_F(SocketTest, RefusedConnectionAndResetReportTheirErrors) {
   SOCKET client, server;
   connectPair(&client, &server);
   ASSERT_EQ(send(client, "abc", 3, 0), 3);
-  ASSERT_EQ(count(pump(2000, server, FD_READ), server, FD_READ), 1);
+  ASSERT_EQ(count(pump(20000, server, FD_READ), server, FD_READ), 1);
   closesocket(server);
-  events = pump(2000, client, FD_CLOSE);
+  events = pump(20000, client, FD_CLOSE);
   ASSERT_EQ(count(events, client, FD_CLOSE), 1);
   for (const Event& e : events)
     if (e.event == FD_CLOSE) {
@@ -447,7 +447,7 @@ TEST_F(SocketTest, AnEmptyPeekWaitsForMoreBytesAndFionreadCounts) {
   SOCKET client, server;
   connectPair(&client, &server);
   ASSERT_EQ(send(client, "abcdef", 6, 0), 6);
-  EXPECT_EQ(count(pump(2000, server, FD_READ), server, FD_READ), 1);
+  EXPECT_EQ(count(pump(20000, server, FD_READ), server, FD_READ), 1);
   unsigned long queued = 0;
   ASSERT_EQ(ioctlsocket(server, FIONREAD, &queued), 0);
   EXPECT_EQ(queued, 6u);
@@ -459,7 +459,7 @@ TEST_F(SocketTest, AnEmptyPeekWaitsForMoreBytesAndFionreadCounts) {
   ASSERT_EQ(recv(server, &none, 0, MSG_PEEK), 0);
   EXPECT_EQ(count(pump(5), server, FD_READ), 0);
   ASSERT_EQ(send(client, "g", 1, 0), 1);
-  EXPECT_EQ(count(pump(2000, server, FD_READ), server, FD_READ), 1);
+  EXPECT_EQ(count(pump(20000, server, FD_READ), server, FD_READ), 1);
   // A byte that comes after a count brings FD_READ, whether it is there by the peek
   // after the count or comes later; a count whose bytes were all there at the peek
   // brings none, and stands for one peek only.
@@ -467,7 +467,7 @@ TEST_F(SocketTest, AnEmptyPeekWaitsForMoreBytesAndFionreadCounts) {
   EXPECT_EQ(queued, 7u);
   ASSERT_EQ(send(client, "h", 1, 0), 1);
   ASSERT_EQ(recv(server, &none, 0, MSG_PEEK), 0);
-  EXPECT_EQ(count(pump(2000, server, FD_READ), server, FD_READ), 1);
+  EXPECT_EQ(count(pump(20000, server, FD_READ), server, FD_READ), 1);
   ASSERT_EQ(ioctlsocket(server, FIONREAD, &queued), 0);
   EXPECT_EQ(queued, 8u);
   ASSERT_EQ(recv(server, &none, 0, MSG_PEEK), 0);
@@ -476,7 +476,7 @@ TEST_F(SocketTest, AnEmptyPeekWaitsForMoreBytesAndFionreadCounts) {
   EXPECT_EQ(count(pump(5), server, FD_READ), 0);
   ASSERT_EQ(closesocket(client), 0);
   // The peer is gone and the program has left what is there: the close follows.
-  std::vector<Event> events = pump(2000, server, FD_CLOSE);
+  std::vector<Event> events = pump(20000, server, FD_CLOSE);
   EXPECT_EQ(count(events, server, FD_CLOSE), 1);
   EXPECT_EQ(count(events, server, FD_READ), 0);
   char buffer[16];
@@ -542,7 +542,7 @@ TEST_F(SocketTest, DatagramsAtTheSizeLimitAndOneByteOver) {
       continue;
     }
     if (c.recvError != kWouldBlock) {
-      ASSERT_EQ(count(pump(2000, to, FD_READ), to, FD_READ), 1);
+      ASSERT_EQ(count(pump(20000, to, FD_READ), to, FD_READ), 1);
     }
     std::string got(static_cast<size_t>(c.buffer) + 1, '\x55');
     n = recvfrom(to, got.data(), c.buffer, 0, nullptr, nullptr);

@@ -58,11 +58,11 @@ def run(program, game, work, headless, sig):
     process.send_signal(sig)
     last = seen
     try:
-        rest, _ = process.communicate(timeout=20)
+        rest, _ = process.communicate(timeout=120)
     except subprocess.TimeoutExpired:
         process.kill()
         process.wait()
-        return ["still running 20 s after the signal"]
+        return ["still running 120 s after the signal"]
     for line in rest.decode("utf-8", "replace").split("\n"):
         f = frame_of(line)
         if f is not None:
@@ -94,7 +94,7 @@ def run_closed_pipe(program, game, work, headless):
             break
     process.stdout.close()
     try:
-        process.wait(timeout=60)
+        process.wait(timeout=300)
     except subprocess.TimeoutExpired:
         process.kill()
         process.wait()

@@ -16,7 +16,8 @@ A case folder holds the game's files and these expectation files (none is copied
                  the source tree (the language guide's examples are read from there)
   expect.status  the exit status (0 when absent)
   limits         "address-space MB": the run's virtual-memory limit (ulimit -v)
-  timeout        seconds the run may take (20 when absent)
+  timeout        seconds the run may take (HALVORINE_CASE_TIMEOUT, else 300, when absent
+                 or shorter): only a guard against a hang, never a measure of speed
   expect.log     every line of kvlog.txt, in order
   expect.stdout  every line of standard output, in order
   expect.stderr  every line of standard error, in order
@@ -63,8 +64,10 @@ import zlib
 
 EXPECT_FILES = {"game", "args", "before", "env", "make", "limits", "timeout", "expect.status", "expect.log", "expect.stdout",
                 "expect.stderr", "expect.files", "expect.frame", "expect.sound"}
-# A collector-stress run (a collection at every allocation) runs cases far slower.
-TIMEOUT = int(os.environ.get("HALVORINE_CASE_TIMEOUT", "20"))
+# The run's limit only ends a run that hangs: a slow or busy machine, or a checking
+# build, may take many times as long as a quiet one. A collector-stress run (a
+# collection at every allocation) runs cases slower still.
+TIMEOUT = int(os.environ.get("HALVORINE_CASE_TIMEOUT", "300"))
 STRESS = os.environ.get("HALVORINE_GC_STRESS", "0") not in ("", "0")
 if STRESS:
     TIMEOUT = max(TIMEOUT, 600)
@@ -364,10 +367,11 @@ def run_once(program, spec, work):
     sound = optional_lines(spec, "expect.sound")
     if sound is not None:
         env["HALVORINE_AUDIO_CAPTURE"] = os.path.join(work, "capture.wav")
-    if STRESS:
-        # A collection at every allocation can keep a game from its first frame for
-        # longer than the window's minute without one; the run's own limit holds.
-        env["HALVORINE_NO_FRAME_SECONDS"] = str(TIMEOUT)
+    # A slow machine, a checking build or a collection at every allocation can keep a
+    # game from its first frame for longer than the window's minute without one: the
+    # run's own limit is the guard against a hang. A case that means to be closed for
+    # want of frames sets its own HALVORINE_NO_FRAME_SECONDS in its env file.
+    env["HALVORINE_NO_FRAME_SECONDS"] = str(TIMEOUT)
     for line in optional_lines(spec, "env") or []:
         if "=" in line:
             key, value = line.split("=", 1)

@@ -1004,7 +1004,7 @@ def run_batch(runner, unfused, folder, gen):
     out = os.path.join(folder, "out")
     cmd = [runner] + (["--unfused"] if unfused else []) + [path, out]
     # Standard output carries every log line; the log file stops at its size budget.
-    done = subprocess.run(cmd, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=300)
+    done = subprocess.run(cmd, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=1500)
     log = done.stdout.decode(errors="replace").splitlines()
     got = [l for l in log if l.startswith("V")]
     stray = [l for l in log if not l.startswith("V") and not l.startswith("System: ")

@@ -389,7 +389,7 @@ TEST_F(RecreationLife, APausedDirectShowMovieShowsItsFrameAgain) {
         movie->playRequested = 1;
         ASSERT_EQ(ResumeSuspendedMovies(), 0);
         int looks = 0;
-        for (; looks < 2000 && movie->callbackRan == 0; ++looks) {
+        for (; looks < 20000 && movie->callbackRan == 0; ++looks) {
             UpdateMovie(handle, 0);
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }

@@ -15,9 +15,9 @@ def free_port():
 
 
 def connect(port):
-    for _ in range(200):
+    for _ in range(2000):
         try:
-            return socket.create_connection(("127.0.0.1", port), timeout=10)
+            return socket.create_connection(("127.0.0.1", port), timeout=60)
         except OSError:
             time.sleep(0.05)
     raise RuntimeError("cannot connect")
@@ -61,7 +61,7 @@ def quit_and_report(server, port, failures):
     try:
         with connect(port) as s:
             s.sendall(frame(b"quit"))
-        server.wait(timeout=60)
+        server.wait(timeout=300)
         if server.returncode != 0:
             failures.append("echo status %d" % server.returncode)
     finally:

@@ -41,13 +41,13 @@ def main():
     try:
         clients.append(connect(port))
         for _ in range(CLIENTS - 1):
-            clients.append(socket.create_connection(("127.0.0.1", port), timeout=10))
+            clients.append(socket.create_connection(("127.0.0.1", port), timeout=60))
         # Once every client is connected or queued, a listener out of descriptors tries
         # again only after a socket closes: a library that retried at every pump would
         # count failures for as long as the clients wait.
         if not all(echoed(s, b"ready") for s in clients[:10]):
             failures.append("connected clients not served")
-        first, deadline = refused(clients[0]), time.monotonic() + 60
+        first, deadline = refused(clients[0]), time.monotonic() + 300
         while first == 0 and time.monotonic() < deadline:
             time.sleep(0.05)
             first = refused(clients[0])

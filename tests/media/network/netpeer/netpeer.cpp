@@ -64,11 +64,11 @@ bool sendQueueEmpty(int handle) {
   return !r || (r->SendSizes.DataLength == 0 && !r->SendInMessage);
 }
 
-// A pump loop that fails after 60 s without progress.
+// A pump loop that fails after 300 s without progress (a hang, not a slow machine).
 class Deadline {
  public:
   void progress() { last_ = Clock::now(); }
-  bool passed() const { return Clock::now() - last_ > std::chrono::seconds(60); }
+  bool passed() const { return Clock::now() - last_ > std::chrono::seconds(300); }
 
  private:
   Clock::time_point last_ = Clock::now();

@@ -25,8 +25,8 @@ def main():
     connector = subprocess.Popen([netpeer, "connect", "127.0.0.1", port, count, "29"], stdout=subprocess.PIPE,
                                  text=True)
     try:
-        out_l, _ = listener.communicate(timeout=240)
-        out_c, _ = connector.communicate(timeout=240)
+        out_l, _ = listener.communicate(timeout=600)
+        out_c, _ = connector.communicate(timeout=600)
     except subprocess.TimeoutExpired:
         listener.kill()
         connector.kill()

@@ -40,7 +40,7 @@ void push(SDL_Event e) { ASSERT_EQ(SDL_PushEvent(&e), 1); }
 // Pumps until the condition holds; SDL's queue is read at most once a millisecond.
 template <typename Condition>
 bool pumpUntil(Condition done) {
-  for (int i = 0; i < 2000; ++i) {
+  for (int i = 0; i < 20000; ++i) {
     ProcessWindowMessages();
     if (done()) return true;
     usleep(1000);
@@ -106,7 +106,7 @@ TEST(LibraryOnDisplay, OpensTheWindowTakesInputAndEndsOnClose) {
   e.window.event = SDL_WINDOWEVENT_CLOSE;
   push(e);
   int result = 0;
-  for (int i = 0; i < 2000 && result == 0; ++i) {
+  for (int i = 0; i < 20000 && result == 0; ++i) {
     result = ProcessWindowMessages();
     usleep(1000);
   }

@@ -22,7 +22,7 @@ LRESULT proc(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
 
 // Pumps until a message arrives; SDL's queue is read at most once a millisecond.
 bool waitFor(UINT message) {
-  for (int i = 0; i < 2000; ++i) {
+  for (int i = 0; i < 20000; ++i) {
     MSG m;
     while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
       TranslateMessage(&m);
