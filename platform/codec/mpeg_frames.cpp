@@ -287,7 +287,7 @@ MpegAudio mpegFindAudio(const std::uint8_t* data, std::size_t size, std::uint64_
   // be an encoder's, and the walk from it arrives at the chain: a frame or two before
   // junk, a tag or a cut frame. It must be confirmed by the next frame, unless nothing
   // but tags, padding or text lies before it, where no chance header could be.
-  const bool plainLead = !inexact && plainBytes(data, lead, first);
+  const bool plainLead = !inexact && lead <= first && plainBytes(data, lead, first);
   int tried = 0;
   for (std::uint64_t at = first; at < anchor && tried < kMostTried; at = mpegNextSync(data, searched, at + 1)) {
     if (mpegFrameLength(data + at) == 0 || !mpegFramesAgree(data + at, data + anchor)) continue;
