@@ -128,6 +128,13 @@ void BM_PosixBlocking(benchmark::State& state) {
   close(listener);
 }
 
+// This thread's processor time in milliseconds.
+double threadMs() {
+  timespec t;
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
 // A POSIX client of the pair's listener that writes 64 KiB messages as fast as its socket
 // takes them, and the handle accept made for it.
 struct Flooder {
@@ -188,11 +195,6 @@ void BM_FloodingPeersPumpPass(benchmark::State& state) {
   }
   // The pass's time on this thread's clock as well as the wall's: a loaded machine that
   // lends the core elsewhere stretches the second alone.
-  auto threadMs = [] {
-    timespec t;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
-  };
   double longest = 0, longestCpu = 0, held = 0;
   uint64_t passes = 0, mostMoved = 0, mostTaken = 0;
   std::vector<double> full;  // thread time of each pass that took a handle's whole budget or more
@@ -273,7 +275,8 @@ struct TimedReader {
           poll(&p, 1, 10);
         }
       }
-      while (received.load(std::memory_order_acquire) <= k && !stop) std::this_thread::yield();
+      // Waiting sleeps, so that the client takes no core from the game meanwhile.
+      for (size_t now; (now = received.load(std::memory_order_acquire)) <= k && !stop;) received.wait(now);
     }
   }
 };
@@ -301,7 +304,7 @@ void floodUntil(std::vector<Flooder>& peers, const std::atomic<bool>& stop) {
 // the benchmark's thread is the game's: a pump pass, then its reads. The counters give
 // each message's delay from its last byte to the game's read: the longest and the
 // middle of each phase, and the longest of the 8 and 12 MiB messages. A message still
-// missing after 10 s counts as 10 s and ends the run.
+// missing after 10 s counts as 10 s and ends its phase (`lost` is then 1).
 void BM_ReadConnectionAmongFlooders(benchmark::State& state) {
   HandlePair& pair = handles();
   if (!pair.ready) {
@@ -325,23 +328,21 @@ void BM_ReadConnectionAmongFlooders(benchmark::State& state) {
   };
   std::vector<Flooder> peers(static_cast<size_t>(state.range(0)));
   for (Flooder& p : peers) p.fd = dial(&p.handle);
-  int readerHandle = -1;
-  const int readerFd = dial(&readerHandle);
-  if (readerFd < 0 || std::any_of(peers.begin(), peers.end(), [](const Flooder& p) { return p.fd < 0; })) {
+  if (std::any_of(peers.begin(), peers.end(), [](const Flooder& p) { return p.fd < 0; })) {
     state.SkipWithError("no connection");
     return;
   }
   const std::vector<size_t> kinds = {1024, 4096, 65536, 256u << 10, 1u << 20, 4u << 20, 8u << 20, 12u << 20};
   const char* phaseNames[] = {"fill", "hold", "drain"};
   std::vector<double> delays[3];
-  double longestBig = 0, held = 0, longestPass[3] = {0, 0, 0};
+  double longestBig = 0, held = 0, longestPass[3] = {0, 0, 0}, longestPassCpu[3] = {0, 0, 0};
   bool lost = false;
   std::string in(NetworkMessageMax, '\0');
   std::string sink(65536, '\0');
   for (auto _ : state) {
     std::atomic<bool> stopFlood{false};
     std::thread flood([&] { floodUntil(peers, stopFlood); });
-    for (int phase = 0; phase < 3 && !lost; ++phase) {
+    for (int phase = 0; phase < 3; ++phase) {
       // Holding: the flooders have filled the cap and the sockets behind them.
       for (int stalled = 0, i = 0; phase == 1 && stalled < 50 && i < 1000000; ++i) {
         const uint64_t before = Network.RecvUnread;
@@ -350,6 +351,10 @@ void BM_ReadConnectionAmongFlooders(benchmark::State& state) {
       }
       if (phase == 1) held = static_cast<double>(Network.RecvUnread) / (1 << 20);
       TimedReader reader;
+      // Each phase has a connection of its own, so that a message that never came leaves
+      // no half of itself before the next phase's.
+      int readerHandle = -1;
+      const int readerFd = dial(&readerHandle);
       reader.fd = readerFd;
       reader.handle = readerHandle;
       for (int round = 0; round < (phase == 1 ? 2 : 1); ++round)
@@ -361,7 +366,9 @@ void BM_ReadConnectionAmongFlooders(benchmark::State& state) {
       size_t got = 0;
       while (got < reader.sizes.size()) {
         const auto passStart = Clock::now();
+        const double cpu = threadMs();
         ProcessNetworkEvents(1);
+        longestPassCpu[phase] = std::max(longestPassCpu[phase], threadMs() - cpu);
         longestPass[phase] =
             std::max(longestPass[phase], std::chrono::duration<double, std::milli>(Clock::now() - passStart).count());
         const int size = ReadNetworkMessage(readerHandle, in.data(), static_cast<uint32_t>(in.size()));
@@ -370,14 +377,19 @@ void BM_ReadConnectionAmongFlooders(benchmark::State& state) {
         if (size >= 0) {
           reader.got[got] = Clock::now();
           reader.received.store(++got, std::memory_order_release);
+          reader.received.notify_one();
           waitingSince = Clock::now();
         } else if (Clock::now() - waitingSince > std::chrono::seconds(10)) {
           break;
         }
       }
       reader.stop = true;
+      reader.received.fetch_add(1);
+      reader.received.notify_one();
       client.join();
-      lost = got < reader.sizes.size();
+      CloseNetworkHandle(readerHandle);
+      close(readerFd);
+      lost = lost || got < reader.sizes.size();
       for (size_t k = 0; k < reader.sizes.size() && k <= got; ++k) {
         const double ms =
             k < got ? std::chrono::duration<double, std::milli>(reader.got[k] - reader.sent[k]).count() : 10000.0;
@@ -403,16 +415,15 @@ void BM_ReadConnectionAmongFlooders(benchmark::State& state) {
     state.counters[std::string(phaseNames[phase]) + "_longest_ms"] = v.back();
     state.counters[std::string(phaseNames[phase]) + "_middle_ms"] = v[v.size() / 2];
     state.counters[std::string(phaseNames[phase]) + "_longest_pass_ms"] = longestPass[phase];
+    state.counters[std::string(phaseNames[phase]) + "_longest_pass_cpu_ms"] = longestPassCpu[phase];
   }
   state.counters["8_12MiB_longest_ms"] = longestBig;
   state.counters["held_MiB"] = held;
-  if (lost) state.SkipWithError("a message did not arrive within 10 s");
+  state.counters["lost"] = lost ? 1 : 0;
   for (Flooder& p : peers) {
     CloseNetworkHandle(p.handle);
     close(p.fd);
   }
-  CloseNetworkHandle(readerHandle);
-  close(readerFd);
 }
 
 BENCHMARK(BM_NetworkHandles)->Arg(64)->Arg(64 * 1024)->UseRealTime();
