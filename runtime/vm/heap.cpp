@@ -97,39 +97,81 @@ void noteEvacuation() {
   }
 }
 
+// A lower bound of the old-space bytes that the survivor half's blocks not
+// yet moved can surely take, worked out when a nursery block first needs it
+// in a minor collection. A block of at most B bytes (header included) that
+// the old space refuses finds every run and the room above the cursor
+// shorter than itself, and a run's tail of less than 48 bytes goes with the
+// block put in it; so each of them, of r bytes, takes at least r - (B + 47)
+// of those blocks before one is refused. A run too small for any of them
+// counts nothing. Every copy into the old space lowers the bound by its size,
+// at least what it takes from that sum.
+size_t gOldSure = 0;
+bool gOldSureKnown = false;
+
+size_t oldSpaceSureRoom() {
+  if (gOldSureKnown) return gOldSure;
+  size_t largest = 0;
+  for (char* p = gHeap.fromStart; p < gHeap.fromCursor; p = heapAt(reinterpret_cast<BlockHeader*>(p)->end))
+    largest = std::max<size_t>(largest, heapAt(reinterpret_cast<BlockHeader*>(p)->end) - p);
+  const size_t waste = largest + sizeof(BlockHeader) + 32 - 1;
+  size_t sure = 0;
+  const size_t above = gHeap.oldLimit - gHeap.oldCursor;
+  if (above > waste) sure += above - waste;
+  for (auto it = gFreeRuns.upper_bound(static_cast<uint32_t>(std::min<size_t>(waste, UINT32_MAX))); it != gFreeRuns.end(); ++it)
+    sure += it->first - waste;
+  gOldSure = sure;
+  gOldSureKnown = true;
+  return sure;
+}
+
+void noteOldCopy(size_t whole) {
+  if (gOldSureKnown) gOldSure -= std::min(gOldSure, whole);
+}
+
 // Where a young block's copy goes: the other survivor half below the
-// promotion age (its age raised by one), else, or when that half is full,
-// the old space. A nursery block is refused room that the survivor half's
-// blocks not yet moved may still need, in the other half and the old space
-// together, so that they always find a place: null then, and the block
-// stays. Those blocks fit in the other half alone when nothing else takes
-// it, so no full collection has to come first. One of them that finds no
-// fitting run in the old space takes what the other half has left.
+// promotion age (its age raised by one), else, or when that half has no room
+// for it, the old space; a copy that does not fit the half it was meant for
+// logs warning 27. The survivor half's blocks not yet moved must always find
+// a place, in that half or the old space: a nursery block is let into either
+// only while the half's room and what the old space surely takes of them
+// (oldSpaceSureRoom) still hold them all after it, or while the half alone
+// holds them; else it is refused (null: the block stays where it is, and the
+// collection keeps the nursery). So no block of the survivor half ever finds
+// no place once blocks have moved. Its blocks at the promotion age go to the
+// old space when a run fits them, else they stay in the halves.
 char* placeYoungCopy(char* block, BlockHeader* h, size_t size) {
   const bool nursery = block < gHeap.nurseryEnd;
+  const size_t whole = sizeof(BlockHeader) + size;
   if (!nursery) gFromLeft -= std::min<size_t>(gFromLeft, heapAt(h->end) - reinterpret_cast<char*>(h));
-  if (nursery && static_cast<size_t>(gHeap.toLimit - gHeap.toCursor) + oldSpaceFree() < sizeof(BlockHeader) + size + gFromLeft)
-    return nullptr;
+  const size_t room = gHeap.toLimit - gHeap.toCursor;
+  // Only a nursery block can crowd out the survivor half's blocks.
+  const bool spare = !nursery || room >= whole + gFromLeft || room + oldSpaceSureRoom() >= whole + gFromLeft;
   if (h->age < kPromotionAge) {
-    if (char* p = bump(gHeap.toCursor, gHeap.toLimit, size)) {
+    if (spare && room >= whole) {
+      char* p = bump(gHeap.toCursor, gHeap.toLimit, size);
       headerOf(p)->age = static_cast<uint16_t>(h->age + 1);
       return p;
     }
-    // A half narrowed by blocks tenured in place is not full: they go back.
+    // A half narrowed by blocks tenured in place goes back whole soon.
     if (gHeap.tenuredEnd != gHeap.tenuredStart) gThawWanted = gCrowded = true;
-    else noteEvacuation();
+    noteEvacuation();
   }
-  if (size < gOldRefusedFrom) {
-    if (void* p = gcTryAllocOld(size)) return static_cast<char*>(p);
+  if (size < gOldRefusedFrom && (spare || room >= gFromLeft)) {
+    if (void* p = gcTryAllocOld(size)) {
+      noteOldCopy(whole);
+      return static_cast<char*>(p);
+    }
     gOldRefusedFrom = size;
   }
   if (nursery) return nullptr;
   if (char* p = bump(gHeap.toCursor, gHeap.toLimit, size)) {
     headerOf(p)->age = h->age;
-    if (h->age >= kPromotionAge) gAgedKept += sizeof(BlockHeader) + size;
+    if (h->age >= kPromotionAge) gAgedKept += whole;
     return p;
   }
-  raiseInternalAllocError();
+  // Unreachable while the rule above holds: the heap is half moved here.
+  throw RuntimeError(kErrUnexpected);
 }
 
 bool inOldSpace(const void* p) {
@@ -550,6 +592,7 @@ bool minorCollectOnce(bool mayTenure) {
   ++gHeap.minorCount;
   const size_t dead = settleTenuredStretch(mayTenure);
   gFromLeft = gHeap.fromCursor - gHeap.fromStart - dead;
+  gOldSureKnown = false;
   gOldRefusedFrom = SIZE_MAX;
   beginClassCensus();
   advanceMemberEpoch();

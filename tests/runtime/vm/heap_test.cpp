@@ -1,6 +1,7 @@
 // Tests of runtime/vm/heap: the collected heap.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -279,9 +280,11 @@ TEST_F(Heap, SurvivorsTheFullOldSpaceCannotTakeCostNoFullCollections) {
 TEST_F(Heap, YoungBlocksCrowdedOutByATenuredStretchTakeItsRoomBack) {
   // The survivors past their promotion age are tenured in place; 30 of the 75
   // die. A burst of young blocks that the halves narrowed by the stretch cannot
-  // take, but the whole half can beside the live ones, brings neither warning
-  // 27 nor a full collection: the stretch goes back. It is not tenured again
-  // at once, though its blocks are all aged again, but in time.
+  // take, but the whole half can beside the live ones, brings no full
+  // collection: the stretch goes back. Each copy that found the narrowed half
+  // full logged warning 27 (the full old space refused it too, so it waited for
+  // the stretch to go back). The stretch is
+  // not tenured again at once, though its blocks are all aged again, but in time.
   fillOldSpaceBehindSurvivors(roots, true);
   auto keptIntact = [this] {
     for (int i = 30; i < 75; ++i) {
@@ -299,10 +302,15 @@ TEST_F(Heap, YoungBlocksCrowdedOutByATenuredStretchTakeItsRoomBack) {
   const size_t burst = roots.blocks.size();
   addLettered(roots, 60, 'A');
   const uint32_t fulls = gHeap.fullCount;
+  setWarningLimit(1024, kWarnEmergentEvac);  // every one is counted
   ::testing::internal::CaptureStdout();
   minorCollect();
+
   std::string out = ::testing::internal::GetCapturedStdout();
-  EXPECT_EQ(out.find("emergent evac"), std::string::npos) << out;
+  size_t warned = 0;
+  for (size_t at = out.find("emergent evac"); at != std::string::npos; at = out.find("emergent evac", at + 1)) ++warned;
+  const size_t fitted = (kSurvivorHalfSize - tenured) / (sizeof(BlockHeader) + sizeClassOf(8000));
+  EXPECT_EQ(warned, 60 - fitted) << out;
   EXPECT_EQ(gHeap.fullCount, fulls);
   EXPECT_EQ(gHeap.tenuredEnd, gHeap.tenuredStart);
   EXPECT_TRUE(keptIntact());
@@ -316,6 +324,48 @@ TEST_F(Heap, YoungBlocksCrowdedOutByATenuredStretchTakeItsRoomBack) {
   EXPECT_LE(static_cast<size_t>(gHeap.tenuredEnd - gHeap.tenuredStart), tenured - 30 * (sizeof(BlockHeader) + 8000));
   EXPECT_TRUE(keptIntact());
   EXPECT_EQ(gHeap.fullCount, fulls);
+  expectSound();
+}
+
+TEST_F(Heap, OldSpaceRoomNoBlockFitsLeavesTheSurvivorsTheirHalf) {
+  // The old space's free bytes are many but lie in runs too small for any of
+  // the blocks below; its only room for them comes from dead blocks a full
+  // collection frees. Nursery blocks met before the survivor half's blocks
+  // must not take the half's room those need: they wait (warning 27 each),
+  // so no block is left without a place once blocks have moved, a full
+  // collection frees the dead blocks and every block ends intact.
+  setGcStress(false);
+  addLettered(roots, 75, 'a');
+  minorCollect();
+  const size_t whole = sizeof(BlockHeader) + sizeClassOf(8000);
+  while (gHeap.oldLimit - gHeap.oldCursor > static_cast<ptrdiff_t>(20 * whole))
+    for (int i = 0; i < 2; ++i) {
+      void* p = gcTryAllocOld(64);
+      ASSERT_NE(p, nullptr);
+      if (i == 0) roots.blocks.push_back(p);
+    }
+  fullCollect();
+  while (gcTryAllocOld(sizeClassOf(8000))) {
+  }
+  ASSERT_GT(oldSpaceFree(), 4u << 20);
+  for (const auto& [size, offset] : freeRuns()) ASSERT_LT(size, whole);
+  const size_t nursery = roots.blocks.size();
+  addLettered(roots, 60, 'A');
+  // The nursery's blocks first, so the collection meets them first.
+  std::rotate(roots.blocks.begin(), roots.blocks.begin() + nursery, roots.blocks.end());
+  setWarningLimit(1024, kWarnEmergentEvac);
+  const uint32_t fulls = gHeap.fullCount;
+  ::testing::internal::CaptureStdout();
+  const int32_t code = errorCodeOf([] { minorCollect(); });
+  std::string out = ::testing::internal::GetCapturedStdout();
+  EXPECT_EQ(code, -1);
+  EXPECT_EQ(gHeap.fullCount, fulls + 1);
+  EXPECT_FALSE(gHeap.collecting);
+  size_t warned = 0;
+  for (size_t at = out.find("emergent evac"); at != std::string::npos; at = out.find("emergent evac", at + 1)) ++warned;
+  EXPECT_GT(warned, 0u);
+  EXPECT_TRUE(letteredIntact(roots, 0, 60, 'A'));
+  EXPECT_TRUE(letteredIntact(roots, 60, 75, 'a'));
   expectSound();
 }
 
