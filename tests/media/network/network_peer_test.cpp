@@ -4,6 +4,8 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 
 #include <algorithm>
@@ -546,6 +548,53 @@ TEST_F(PeerTest, MessagesOfAnySizeReachAReaderWhileThirtyUnreadPeersHoldTheProce
   readAll(flooders, kFrames, kBody);
   for (const Flood& p : peers) EXPECT_EQ(CloseNetworkHandle(p.handle), 0);
   EXPECT_EQ(Network.RecvUnread, 0u);
+}
+
+// Unread connections that always have bytes waiting spend only the first half of each
+// pump pass's budget: a request on a connection the game reads is served in the first
+// pass after its bytes reached the library's socket, however many flooders' events
+// come before its own. (Once they were served round the handles, first in the rotation
+// first, and a request waited for the rotation to reach it.)
+TEST_F(PeerTest, ARequestOnAConnectionThatIsReadIsServedInTheNextPassWhileFloodersSpendTheBudget) {
+  constexpr int kFlooders = 30, kFrames = 400, kBody = 4000;
+  lowerCaps(NetworkRecvQueueMax, 16 * 1024, NetworkRecvTotalMax, 64 * 1024);
+  std::vector<Flood> peers(kFlooders + 1);
+  ASSERT_NO_FATAL_FAILURE(acceptPeers(peers, kFrames, kBody));
+  std::vector<Flood> flooders(peers.begin(), peers.begin() + kFlooders);
+  const Flood& game = peers[kFlooders];
+  // Until each flooder holds a complete message, the game has caught up with it too.
+  auto allHoldOne = [&] {
+    return std::all_of(flooders.begin(), flooders.end(), [](const Flood& p) { return GetNetworkMessageSize(p.handle) >= 0; });
+  };
+  for (int i = 0; i < 10000 && !allHoldOne(); ++i) {
+    feed(flooders);
+    ProcessNetworkEvents(1);
+  }
+  ASSERT_TRUE(allHoldOne());
+  int slowest = 0;
+  for (unsigned request = 0; request < 40; ++request) {
+    feed(flooders);
+    // Every flooder has more waiting than the pass can take from all of them.
+    ProcessNetworkEvents(1);
+    const std::string sent = frame(pattern(200 + request * 31, 4000 + request));
+    ASSERT_EQ(::send(game.fd, sent.data(), sent.size(), MSG_NOSIGNAL), static_cast<ssize_t>(sent.size()));
+    // The request is in the library's socket once the peer's socket holds nothing
+    // unacknowledged.
+    int unacked = 1;
+    for (int i = 0; i < 1000000 && unacked > 0; ++i) ioctl(game.fd, SIOCOUTQ, &unacked);
+    ASSERT_EQ(unacked, 0);
+    std::optional<std::string> m;
+    int passes = 0;
+    while (passes < 200 && !(m = take(game.handle))) {
+      ProcessNetworkEvents(1);
+      ++passes;
+    }
+    ASSERT_TRUE(m.has_value()) << "request " << request;
+    EXPECT_EQ(*m, pattern(200 + request * 31, 4000 + request)) << "request " << request;
+    slowest = std::max(slowest, passes);
+  }
+  EXPECT_EQ(slowest, 1);
+  for (const Flood& p : peers) EXPECT_EQ(CloseNetworkHandle(p.handle), 0);
 }
 
 // Connections the game has caught up with take their next message past their share of
