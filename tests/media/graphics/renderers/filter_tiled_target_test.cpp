@@ -122,4 +122,50 @@ TEST_F(FilterWhileTiled, EveryKindLeavesTheCanvasAndGivesWhatItGivesOnTheScreen)
     }
 }
 
+// Every kind of 2D draw on a canvas before and after a filter and a blend comes out as the
+// same draws without them between, on a canvas of one tile and on one cut into tiles
+// both ways.
+TEST_F(FilterWhileTiled, EveryKindOfDrawBeforeAndAfterAFilterAsWithout) {
+    for (Renderer r : kDevices) {
+        SCOPED_TRACE(kNames[r]);
+        ASSERT_TRUE(start(r));
+        const int largest = GraphicsDeviceCapsData.maxTextureSize;
+        for (const int cut : {0, 256}) {
+            SCOPED_TRACE(testing::Message() << "cut at " << cut);
+            limitTextures(cut != 0 ? cut : largest);
+            const int canvas = MakeDrawableGraph(kW, kH, 0);
+            ASSERT_GE(canvas, 0);
+            const int tileCount = GetGraphData(canvas)->orig->tileCount;
+            if (cut != 0) EXPECT_GE(tileCount, 6);
+            else EXPECT_EQ(tileCount, 1);
+            Frame frames[2];
+            for (const bool filtered : {false, true}) {
+                const int picture = makePicture(16, 16, false, everyKindTexel);
+                const int scratch = makePicture(16, 16, false, everyKindTexel);
+                ASSERT_EQ(SetDrawTarget(canvas), 0);
+                SetBackgroundColor(0, 0, 64);
+                ClearDrawTarget(nullptr);
+                drawEveryKind(picture, 0);
+                if (filtered) {
+                    EXPECT_EQ(GraphFilter(scratch, kGraphFilterInvert), 0);
+                    EXPECT_EQ(GraphFilterBlendWithArgs(1, scratch, picture, scratch, 128, kGraphBlendMultiple, 0, 0, 16,
+                                                       16, 0, 0, 0, 0, 0, nullptr, 0),
+                              0);
+                }
+                drawEveryKind(picture, 300);
+                frames[filtered] = capture();
+                SubHandle(picture);
+                SubHandle(scratch);
+            }
+            int differing = 0;
+            for (size_t i = 0; i < frames[0].pixels.size(); ++i) differing += frames[0].pixels[i] != frames[1].pixels[i];
+            EXPECT_EQ(differing, 0);
+            ASSERT_EQ(SetDrawTarget(-2), 0);
+            SubHandle(canvas);
+            limitTextures(largest);
+        }
+        TerminateLibrary();
+    }
+}
+
 }  // namespace filtertiled
