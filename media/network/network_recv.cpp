@@ -182,7 +182,8 @@ bool NetworkRecvRoom(NetworkHandleRecord* r) {
   if (Network.RecvUnread < NetworkLimits.RecvTotalMax) return true;
   // At the process's cap only the handles that hold the most wait: one below its even
   // share of the cap receives on, so that connections nobody reads cannot stop one the
-  // game reads. All handles together stay below twice the cap.
+  // game reads. All handles together stay below twice the cap, plus the reservations
+  // below.
   const int live = HandleManageArray[HANDLETYPE_NETWORK].Num;
   if (own < NetworkLimits.RecvTotalMax / static_cast<uint64_t>(live > 1 ? live : 1)) return true;
   // A message longer than the share would never complete on its share alone while
