@@ -196,8 +196,16 @@ int CreateFontGdiObject(FontHandleRecord* font, int setWasDefaulted) {
             continue;
         }
         const int leading = tm.tmInternalLeading + tm.tmExternalLeading;
-        // Compensate once, and only while the leading leaves a positive height.
-        if (pass == 0 && leading > 0 && leading < tm.tmHeight) {
+        // Compensate once, and only while the leading leaves a positive height. A face
+        // whose characters are on average more than six ems wide has an em that says
+        // nothing of its characters (its units per em damaged: outlines drawn on 2,048
+        // units under a head reading 92 are 20 ems tall, 13 wide): they are already as
+        // large as asked, and compensating would make them as many times larger as the
+        // line has ems. Whole faces stay under three (the widest, a face of large
+        // delimiters, 2.6).
+        const int64_t em = static_cast<int64_t>(tm.tmHeight) - tm.tmInternalLeading;
+        const bool emOfNoCharacter = tm.tmAveCharWidth > 6 * em + 2;
+        if (pass == 0 && leading > 0 && leading < tm.tmHeight && !emOfNoCharacter) {
             firstHeight = tm.tmHeight;
             const float grown = static_cast<float>(height) /
                                 (1.0f - static_cast<float>(leading) / static_cast<float>(tm.tmHeight));

@@ -299,6 +299,18 @@ int facesChild(const char* missing) {
               u"Halvorine Slow", size, font ? font->cellHeight : -1);
         DeleteFontHandle(h);
     }
+    // A face whose head reads 92 units per em over outlines drawn on 2,048 has characters
+    // 13 ems wide: they are as large as asked already, and its leading is left alone
+    // (compensated, its cells were 26 times the asked size). It draws at every size.
+    for (int size : {8, 16, 32})
+        for (int type : {0, 2, 34}) {
+            const int h = CreateFontHandleW(nullptr, u"Halvorine Tiny Em", size, -1, type, -1, 0, 0, -1, 0);
+            const FontHandleRecord* font = GetFontRecord(h);
+            check(h != -1 && font->leading == 0 && font->cellHeight <= 2 * size + 16 &&
+                      GetDrawStringWidthToHandleW(kText, -1, h) > 0,
+                  "tiny em bounded", u"Halvorine Tiny Em", type, font ? font->cellHeight : -1);
+            DeleteFontHandle(h);
+        }
     tallLineFaces();
     using halvorine_test::LogCapture;
     check(LogCapture::contains(u"フォント Halvorine Tall は文字の大きさが壊れているため使えません"), "face refused");

@@ -5,6 +5,11 @@ names of their own so that the tests find them and not an installed copy:
   math.otf   Halvorine Math: Latin Modern Math (6.62 ems, the tallest line of any
              installed face)
 
+and one damaged face:
+
+  tinyem.ttf Halvorine Tiny Em: DejaVu Sans Mono with its head's units per em set to
+             92 over outlines drawn on 2,048 (lines of 26 ems, characters 13 ems wide)
+
 and writes tallbdf.bdf, Halvorine Tall Strike: narrow.bdf with only PIXEL_SIZE set to 1
 and FONT_DESCENT to 100; its glyphs are whole; and nobits.bdf, Halvorine No Bits, a
 strike whose one glyph (A) has a box but no BITMAP section.
@@ -43,6 +48,23 @@ def cut(source, target, family):
     font.save(os.path.join(HERE, target))
 
 
+def tiny_em():
+    font = TTFont("/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf")
+    options = subset.Options()
+    options.layout_features = []
+    options.name_IDs = [1, 2, 4, 6]
+    sub = subset.Subsetter(options)
+    sub.populate(text=TEXT)
+    sub.subset(font)
+    font["head"].unitsPerEm = 92
+    for record in font["name"].names:
+        if record.nameID in (1, 4):
+            record.string = "Halvorine Tiny Em"
+        elif record.nameID == 6:
+            record.string = "HalvorineTinyEm"
+    font.save(os.path.join(HERE, "tinyem.ttf"))
+
+
 def strike():
     with open(os.path.join(HERE, "narrow.bdf")) as f:
         text = f.read()
@@ -76,6 +98,7 @@ ENDFONT
 def main():
     for source, target, family in SOURCES:
         cut(source, target, family)
+    tiny_em()
     strike()
     with open(os.path.join(HERE, "nobits.bdf"), "w") as f:
         f.write(NO_BITS)
