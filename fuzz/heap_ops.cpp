@@ -1,7 +1,9 @@
 // Input bytes drive allocations, links, dropped roots, collections, text
-// concatenation and an old space filled with live blocks and emptied again
-// on test objects; the heap verifier runs after every
-// collection and every node's boxed serial is checked against its own.
+// concatenation, an old space filled with live blocks and emptied again and
+// one whose free room no large block fits, on test objects; the heap verifier
+// runs after every collection and after an allocation error, and every
+// node's boxed serial is checked against its own.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -115,6 +117,28 @@ struct Run {
           filler.blocks.clear();
           break;
         }
+        if (a == 238) {
+          // Old-space room no large block fits: small blocks of which every
+          // other one lives, swept, then room for b % 32 large blocks that die.
+          const size_t large = sizeof(BlockHeader) + sizeClassOf(8000);
+          while (gHeap.oldLimit - gHeap.oldCursor > static_cast<ptrdiff_t>((b % 32) * large)) {
+            void* p = gcTryAllocOld(64);
+            if (!p || !gcTryAllocOld(64)) break;
+            filler.blocks.push_back(p);
+          }
+          minorCollect();
+          fullCollect();
+          while (gcTryAllocOld(sizeClassOf(8000))) {
+          }
+          check();
+          break;
+        }
+        if (a == 237) {
+          // The blocks rooted last are met first by the next collection.
+          const size_t n = std::min<size_t>(b, roots.blocks.size());
+          std::rotate(roots.blocks.begin(), roots.blocks.end() - n, roots.blocks.end());
+          break;
+        }
         for (int i = 0; i < a % 8; ++i) roots.blocks.push_back(gcAllocYoung(8000));
         if (roots.blocks.size() > 256) roots.blocks.erase(roots.blocks.begin(), roots.blocks.begin() + 64);
         break;
@@ -143,6 +167,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Only an exhausted old space may end a run; it leaves the heap to be
     // started over, which the next input does.
     if (e.code != kErrInternalAlloc) run->fail("runtime error " + std::to_string(e.code));
+    // Raised before anything moved: the heap is sound, every value intact.
+    if (gHeap.collecting) run->fail("allocation error inside a collection");
+    run->check();
   }
   return 0;
 }

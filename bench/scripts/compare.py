@@ -45,7 +45,7 @@ MOST_RUNS = 15
 # the classic kinds; each group gets its own median.
 TWINS = ["fib", "loops", "strings", "arrays", "properties", "methods", "closures", "array_methods",
          "binarytrees"]
-CLASSICS = ["sched", "solver", "lists", "bst", "sieve", "perms", "queens", "towers", "nbody"]
+CLASSICS = ["sched", "solver", "lists", "bst", "sieve", "sieve_made", "perms", "queens", "towers", "nbody"]
 NAMES = TWINS + CLASSICS
 
 
