@@ -367,11 +367,13 @@ def run_once(program, spec, work):
     sound = optional_lines(spec, "expect.sound")
     if sound is not None:
         env["HALVORINE_AUDIO_CAPTURE"] = os.path.join(work, "capture.wav")
+    # A case's own limit, or the build's when that is longer.
+    timeout = max(int((optional_lines(spec, "timeout") or ["0"])[0]), TIMEOUT)
     # A slow machine, a checking build or a collection at every allocation can keep a
     # game from its first frame for longer than the window's minute without one: the
     # run's own limit is the guard against a hang. A case that means to be closed for
     # want of frames sets its own HALVORINE_NO_FRAME_SECONDS in its env file.
-    env["HALVORINE_NO_FRAME_SECONDS"] = str(TIMEOUT)
+    env["HALVORINE_NO_FRAME_SECONDS"] = str(timeout)
     for line in optional_lines(spec, "env") or []:
         if "=" in line:
             key, value = line.split("=", 1)
@@ -381,8 +383,6 @@ def run_once(program, spec, work):
         env.pop("HALVORINE_COMPARE_RUN", None)
     for line in optional_lines(spec, "before") or []:
         subprocess.run([program] + line.split(), cwd=work, env=env, capture_output=True, timeout=TIMEOUT)
-    # A case's own limit, or the build's when that is longer.
-    timeout = max(int((optional_lines(spec, "timeout") or ["0"])[0]), TIMEOUT)
     try:
         run = subprocess.run([program] + args, cwd=work, env=env, capture_output=True, timeout=timeout,
                              preexec_fn=limiter(optional_lines(spec, "limits")))
