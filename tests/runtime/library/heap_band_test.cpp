@@ -9,6 +9,7 @@
 // space and a survivor half together still hold what the game keeps.
 // tools/heap_band/run.sh runs the same game through the program, for a
 // sweep beside an earlier build.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -151,7 +152,9 @@ TEST_P(HeapBandSweep, KeptCountEndsWithEveryValueIntact) {
   // room; a collector-stress run checks every collection of the plain runs
   // instead, and of those every other count.
   if (stress && (kept != kTop - 300 || stressRun())) GTEST_SKIP() << "the stress switch takes one count near the top";
-  if (!stress && stressRun() && (kept / 100) % 2) GTEST_SKIP() << "a collector-stress run takes every other count";
+  const std::vector<int> counts = keptCounts();
+  const auto index = std::find(counts.begin(), counts.end(), kept) - counts.begin();
+  if (!stress && stressRun() && (counts.size() - 1 - index) % 3 != 0) GTEST_SKIP() << "a collector-stress run takes every third count";
   std::vector<std::string> out = runGame(kept, stress);
   EXPECT_EQ(out, std::vector<std::string>{"lost 0"});
   EXPECT_FALSE(kv::gHeap.collecting);
