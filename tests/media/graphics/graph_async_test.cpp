@@ -14,6 +14,9 @@ struct AsyncGraph : GraphFixture {
     void SetUp() override {
         GraphFixture::SetUp();
         plat::win::ReleaseClockForTest();
+        // The library clears the ending flag when it starts; these tests start the
+        // loader alone, after tests that ended a library or closed its window.
+        ClearEndRequestFlag();
         ASSERT_EQ(InitializeASyncLoad(plat::win::GetCurrentThreadId()), 0);
         ASSERT_EQ(SetupASyncLoadThread(4), 0);
         ASSERT_EQ(InitializeGraphics(), 0);
