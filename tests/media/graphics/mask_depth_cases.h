@@ -31,20 +31,6 @@ using namespace ZaDod;
 using namespace renderertest;
 using namespace hwcases;
 
-// One pixel of the draw target, read through the renderer's read-back.
-inline unsigned pixelAt(int x, int y) {
-    BaseImage image{};
-    const ImageRect one{x, y, x + 1, y + 1};
-    if (LockDrawTargetBuffer(&one, &image, -1, 0, 1) != 0) {
-        ADD_FAILURE() << "the draw target cannot be read at " << x << ", " << y;
-        return 0xFFFFFFFFu;
-    }
-    int r = 0, g = 0, b = 0, a = 0;
-    GetBaseImagePixel(&image, 0, 0, &r, &g, &b, &a);
-    UnlockDrawTargetBuffer();
-    return rgb(r, g, b);
-}
-
 // A flat quad over the target's pixels [x1, x2) x [y1, y2) at depth z / 10 through the
 // identity camera, in the brackets of a front draw (which act only while masking).
 inline void quad(int width, int height, int x1, int y1, int x2, int y2, float z, uint32_t argb) {

@@ -24,20 +24,6 @@ constexpr Renderer kDevices[] = {kD3D9, kD3D11};
 // Wider than the largest texture: two tiles.
 constexpr int kWide = 17000;
 
-// One pixel of the draw target, read through the renderer's read-back.
-unsigned pixelAt(int x, int y) {
-    BaseImage image{};
-    const ImageRect one{x, y, x + 1, y + 1};
-    if (LockDrawTargetBuffer(&one, &image, -1, 0, 1) != 0) {
-        ADD_FAILURE() << "the draw target cannot be read at " << x << ", " << y;
-        return 0xFFFFFFFFu;
-    }
-    int r = 0, g = 0, b = 0, a = 0;
-    GetBaseImagePixel(&image, 0, 0, &r, &g, &b, &a);
-    UnlockDrawTargetBuffer();
-    return rgb(r, g, b);
-}
-
 // A flat quad over the target's pixels [x1, x2) x [y1, y2) at depth z / 10 through the
 // identity camera, which spans the draw target.
 void quadAt(int width, int height, int x1, int y1, int x2, int y2, float z, uint32_t argb) {

@@ -52,6 +52,20 @@ inline std::string hex(unsigned c) {
 inline unsigned rgb(int r, int g, int b) { return unsigned(r) << 16 | unsigned(g) << 8 | unsigned(b); }
 inline unsigned colour(int r, int g, int b) { return PackScreenColor(r, g, b); }
 
+// One pixel of the draw target, read through the renderer's read-back.
+inline unsigned pixelAt(int x, int y) {
+    BaseImage image{};
+    const ImageRect one{x, y, x + 1, y + 1};
+    if (LockDrawTargetBuffer(&one, &image, -1, 0, 1) != 0) {
+        ADD_FAILURE() << "the draw target cannot be read at " << x << ", " << y;
+        return 0xFFFFFFFFu;
+    }
+    int r = 0, g = 0, b = 0, a = 0;
+    GetBaseImagePixel(&image, 0, 0, &r, &g, &b, &a);
+    UnlockDrawTargetBuffer();
+    return rgb(r, g, b);
+}
+
 // The draw target as it stands (a canvas when one is the target), read through the
 // renderer's own read-back.
 inline Frame capture() {
