@@ -1,8 +1,8 @@
 // Thick lines through the drawing front at 640x480, headless with vsync off: 500 lines of
 // thickness 2 to 9 in every direction a round, opaque and blended at half, on Direct3D 9,
 // Direct3D 11 and the software renderer in the same run. Each line on a device is a strip
-// of user vertices of its own, so this shows what one such draw costs beside the batched
-// shapes of the sprite benchmarks.
+// of four user vertices that joins the device's vertex batch as two triangles, so a run of
+// them costs about what the same triangles cost as batched shapes.
 #include <benchmark/benchmark.h>
 
 #include <random>

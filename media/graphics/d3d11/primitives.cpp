@@ -71,6 +71,21 @@ int drawUser(const Vertex2D* vertices, int count, int primitiveType, const UserT
         vertices = mapped.data();
     }
     const bool textured = t.texture != nullptr;
+    // An untextured four-vertex strip (a thick line) joins the batch as the two triangles
+    // the rasteriser makes of it, in its order (0 1 2, then 2 1 3), and stays queued, so a
+    // run of them under one state is one device draw; a change of key, texture or state
+    // flushes it as it flushes any shape.
+    if (primitiveType == 5 && count == 4 && !textured && form == 0) {
+        uint8_t* at = Graphics_D3D11_BatchReserve(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST, 6);
+        if (at == nullptr) return -1;
+        for (const int i : {0, 1, 2, 2, 1, 3}) {
+            const Vertex2D& v = vertices[i];
+            const V2 out{v.x, v.y, v.z, v.rhw, colorOf(v)};
+            std::memcpy(at, &out, sizeof out);
+            at += sizeof out;
+        }
+        return 0;
+    }
     const int step = listStep(primitiveType);
     const int capacity = kD3D11BatchCapacity[D3D11Batch.variant >= 0 && D3D11Batch.variant <= 2 ? D3D11Batch.variant : 0] - 1;
     // Lists go in whole primitives per batch; a strip must fit in one.

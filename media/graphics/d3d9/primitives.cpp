@@ -1,6 +1,7 @@
 // User vertices on Direct3D 9: the caller's 2D vertices (point, line and triangle lists
 // and strips, triangle fans) drawn directly, untextured, with a piece of a graph or with
 // a shadow map, at the positions the caller gave. The caller's array is never written.
+#include <cstddef>
 #include <cstring>
 #include <vector>
 
@@ -29,6 +30,31 @@ struct UserTexture {
     int key;                      // the graph's texture-alpha bits and 0x8000, or 0
 };
 
+// An untextured four-vertex strip (a thick line) joins the 2D vertex batch as the two
+// triangles the device makes of it, in its order (0 1 2, then 1 3 2), under the same key as
+// every user-vertex draw: a run of them under one state is one device draw instead of one
+// each. A change of key, texture or state flushes the batch before it, as for any shape.
+// 0 when queued, -1 on failure, 1 when the batch is not in its untextured format (the
+// strip is then drawn on its own).
+int batchStrip(const Vertex2D* vertices, int key) {
+    Graphics_D3D9_BeginScene();
+    if (D3D9_UseBlendPiece(nullptr) < 0) return -1;
+    Graphics_D3D9_DeviceState_SetTexture(nullptr);
+    D3D9_PrepareIfNeeded(key | kUserVertexKey);
+    if (D3D9Batch.variant != 0) return 1;
+    // The batch's untextured records are the first 20 bytes of the caller's: position,
+    // reciprocal w and the colour word.
+    constexpr size_t kRecord = 20;
+    static_assert(offsetof(Vertex2D, b) + 4 == kRecord);
+    uint8_t* at = D3D9_BatchReserve(D3DPT_TRIANGLELIST, 6);
+    if (at == nullptr) return -1;
+    for (const int i : {0, 1, 2, 1, 3, 2}) {
+        std::memcpy(at, &vertices[i], kRecord);
+        at += kRecord;
+    }
+    return 0;
+}
+
 int drawUser(const Vertex2D* vertices, int count, int primitiveType, const UserTexture& t, int key, int form,
              int reverse) {
     if (vertices == nullptr || count <= 0 || !Direct3DDevice9_IsValid()) return -1;
@@ -36,6 +62,10 @@ int drawUser(const Vertex2D* vertices, int count, int primitiveType, const UserT
     const auto type = D3DPRIMITIVETYPE(primitiveType);
     const int primitives = D3D9_PrimitiveCount(type, count);
     if (primitives <= 0) return 0;
+    if (type == D3DPT_TRIANGLESTRIP && count == 4 && t.texture == nullptr && form == 0) {
+        const int queued = batchStrip(vertices, key);
+        if (queued <= 0) return queued;
+    }
     Graphics_D3D9_FlushVertexBatch(0);
     Graphics_D3D9_BeginScene();
     if (D3D9_UseBlendPiece(nullptr) < 0) return -1;

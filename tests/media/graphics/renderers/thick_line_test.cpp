@@ -3,8 +3,11 @@
 // a canvas.
 #include <gtest/gtest.h>
 
+#include "media/graphics/d3d11/d3d11_state.h"
+#include "media/graphics/d3d9/d3d9_state.h"
 #include "media/graphics/draw.h"
 #include "media/graphics/render_settings.h"
+#include "platform/gpu/journal.h"
 #include "tests/media/graphics/renderers/renderer_frames.h"
 
 namespace thickline {
@@ -27,6 +30,47 @@ void lines(bool turned) {
 }
 
 class ThickLines : public RendererTest {};
+
+// A run of slanted thick lines under one blend stays queued in the device's vertex batch,
+// two triangles a line, and goes out as one draw; a new blend mode sends the run before it
+// on its own. The lines of the run differ in colour, which the vertices carry.
+TEST_F(ThickLines, ARunUnderOneBlendIsOneDeviceDraw) {
+    constexpr int kRun = 40;
+    for (const Renderer r : {kD3D9, kD3D11}) {
+        SCOPED_TRACE(kNames[r]);
+        ASSERT_TRUE(start(r));
+        // What is queued: pending vertices, and whether they are a triangle list.
+        const auto queued = [r] { return r == kD3D9 ? D3D9Batch.pending : D3D11Batch.pending; };
+        const auto asList = [r] {
+            return r == kD3D9 ? D3D9Batch.primitive == plat::gpu::D3DPT_TRIANGLELIST
+                              : D3D11Batch.topology == plat::gpu::D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST;
+        };
+        const auto flush = [r] {
+            if (r == kD3D9) Graphics_D3D9_FlushVertexBatch(0);
+            else Graphics_D3D11_FlushVertexBatch(-1, 0);
+        };
+        const auto run = [](int mode) {
+            SetDrawBlendMode(mode, 160);
+            for (int i = 0; i < kRun; ++i) {
+                const int x = 20 + (i % 10) * 60, y = 30 + (i / 10) * 100;
+                ASSERT_EQ(DrawLine(x, y, x + 37, y + 23 - (i % 3) * 20, colour(200, 40 + i * 5, 90), 2 + i % 8), 0);
+            }
+        };
+        flush();
+        plat::gpu::resetJournal();
+        run(0);
+        EXPECT_EQ(queued(), kRun * 6);
+        EXPECT_TRUE(asList());
+        run(1);
+        EXPECT_EQ(queued(), kRun * 6);
+        flush();
+        EXPECT_EQ(queued(), 0);
+        if (r == kD3D9) {
+            EXPECT_EQ(plat::gpu::callCount("d3d9.DrawPrimitiveUP"), 2);
+        }
+        TerminateLibrary();
+    }
+}
 
 // Every blend mode at half with a bright colour (where a pixel drawn twice would show)
 // over a backdrop, on the screen; opaque and blended on a canvas too. Each renderer draws
