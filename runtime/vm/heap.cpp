@@ -64,6 +64,10 @@ constexpr uint32_t kTenureHoldOff = 64;
 // A stretch is tenured in place when at least this many bytes of the survivor
 // half are past their promotion age and the old space has no room for them.
 constexpr size_t kTenureAtLeast = 64u << 10;
+// The shortest free run: a header and the smallest payload, the least block the
+// old space hands out. A shorter tail of a run goes with the block put in it and
+// is lost until that block dies, so the bar is kept as low as a block can be.
+constexpr size_t kLeastRun = sizeof(BlockHeader) + 8;
 
 char* reserveAligned() {
   // Twice the size, then trim, so that the heap is aligned to its size.
@@ -101,11 +105,11 @@ void noteEvacuation() {
 // yet moved can surely take, worked out when a nursery block first needs it
 // in a minor collection. A block of at most B bytes (header included) that
 // the old space refuses finds every run and the room above the cursor
-// shorter than itself, and a run's tail of less than 48 bytes goes with the
-// block put in it; so each of them, of r bytes, takes at least r - (B + 47)
-// of those blocks before one is refused. A run too small for any of them
-// counts nothing. Every copy into the old space lowers the bound by its size,
-// at least what it takes from that sum.
+// shorter than itself, and a run's tail shorter than kLeastRun goes with the
+// block put in it; so each of them, of r bytes, takes at least
+// r - (B + kLeastRun - 1) of those blocks before one is refused. A run too
+// small for any of them counts nothing. Every copy into the old space lowers
+// the bound by its size, at least what it takes from that sum.
 size_t gOldSure = 0;
 bool gOldSureKnown = false;
 
@@ -114,7 +118,7 @@ size_t oldSpaceSureRoom() {
   size_t largest = 0;
   for (char* p = gHeap.fromStart; p < gHeap.fromCursor; p = heapAt(reinterpret_cast<BlockHeader*>(p)->end))
     largest = std::max<size_t>(largest, heapAt(reinterpret_cast<BlockHeader*>(p)->end) - p);
-  const size_t waste = largest + sizeof(BlockHeader) + 32 - 1;
+  const size_t waste = largest + kLeastRun - 1;
   size_t sure = 0;
   const size_t above = gHeap.oldLimit - gHeap.oldCursor;
   if (above > waste) sure += above - waste;
@@ -422,7 +426,7 @@ void* gcAllocFromFreeRuns(size_t n) {
   gFreeRunBytes -= size;
   char* end = start + size;
   size_t rest = size - need;
-  if (rest >= sizeof(BlockHeader) + 32) {
+  if (rest >= kLeastRun) {
     // The tail stays a free run of its own.
     BlockHeader* tail = reinterpret_cast<BlockHeader*>(start + need);
     tail->marker = kFreeRunMarker;

@@ -93,7 +93,7 @@ bool stressRun() {
 // thousand below the top, where the old space fills, in steps of 100. The
 // top is where the old space and a survivor half together still hold what
 // the game keeps.
-constexpr int kTop = 66300;
+constexpr int kTop = 66400;
 std::vector<int> keptCounts() {
   std::vector<int> counts;
   for (int n = 56000; n < kTop - 1000; n += 800) counts.push_back(n);

@@ -159,6 +159,32 @@ TEST_F(Heap, AdjacentDeadOldBlocksJoinAndPromotionReusesTheRun) {
   expectSound();
 }
 
+// A run's tail stays a free run when a block of its own fits there (a header and
+// 8 bytes); a shorter one goes with the block, lost until the block dies. Near
+// the heap's capacity those lost tails decide whether a burst of survivors fits.
+TEST_F(Heap, RunTailStaysFreeDownToTheLeastBlock) {
+  const struct {
+    size_t tail;
+    bool staysFree;
+  } cases[] = {{8, false}, {16, false}, {24, true}, {40, true}};
+  const size_t run = 2 * (sizeof(BlockHeader) + 64);
+  for (const auto& c : cases) {
+    char* a = static_cast<char*>(gcAllocOld(64));
+    gcAllocOld(64);
+    roots.blocks.push_back(gcAllocOld(64));  // parts the run from the room above
+    fullCollect();
+    char* start = a - sizeof(BlockHeader);
+    char* p = static_cast<char*>(gcAllocOld(run - sizeof(BlockHeader) - c.tail));
+    ASSERT_EQ(p, a) << "tail " << c.tail;
+    roots.blocks.push_back(p);
+    EXPECT_EQ(static_cast<size_t>(heapAt(headerOf(p)->end) - start), c.staysFree ? run - c.tail : run) << "tail " << c.tail;
+    bool listed = false;
+    for (const auto& [size, at] : freeRuns()) listed |= heapAt(at) == start + run - c.tail && size == c.tail;
+    EXPECT_EQ(listed, c.staysFree) << "tail " << c.tail;
+    expectSound();
+  }
+}
+
 TEST_F(Heap, RunFreeAcrossTwoSweepsIsHandedOutOnce) {
   char* a = static_cast<char*>(gcAllocOld(200));
   roots.blocks.push_back(gcAllocOld(200));
