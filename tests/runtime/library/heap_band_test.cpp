@@ -89,6 +89,15 @@ bool stressRun() {
   return v && *v && std::strcmp(v, "0") != 0;
 }
 
+// The address checker sees nothing inside the collected heap, which is one
+// mapping of its own, so its build runs a lighter band: every third count and
+// not the stress switch, which the ordinary build runs.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressChecking = true;
+#else
+constexpr bool kAddressChecking = false;
+#endif
+
 // Plainly every count from 56,000 to the top in steps of 800, and the last
 // thousand below the top, where the old space fills, in steps of 100. The
 // top is where the old space and a survivor half together still hold what
@@ -104,18 +113,8 @@ std::vector<int> keptCounts() {
 // Parameterised on the stress switch and the kept count. The stress switch
 // is on only in the tick that makes owners again the second time: a
 // collection at every allocation of the frames' garbage would take hours.
-class HeapBandSweep : public LibraryTest, public ::testing::WithParamInterface<std::tuple<bool, int>> {
+class HeapBandSweep : public ScriptRunTest, public ::testing::WithParamInterface<std::tuple<bool, int>> {
  protected:
-  void SetUp() override {
-    LibraryTest::SetUp();
-    kv::setMessagePumpHook(nullptr);
-    ZaDod::InitializeSoftImageManage();
-  }
-  void TearDown() override {
-    ZaDod::TerminateSoftImageManage();
-    kv::setMessagePumpHook(kv::defaultMessagePump());
-    LibraryTest::TearDown();
-  }
   std::vector<std::string> runGame(int kept, bool stressRemakes) {
     std::string path = dir_ + "/main.kvj";
     std::ofstream(path, std::ios::binary) << game(kept);
@@ -151,10 +150,12 @@ TEST_P(HeapBandSweep, KeptCountEndsWithEveryValueIntact) {
   // 300 below the top, where a collection at every allocation still leaves
   // room; a collector-stress run checks every collection of the plain runs
   // instead, and of those every other count.
-  if (stress && (kept != kTop - 300 || stressRun())) GTEST_SKIP() << "the stress switch takes one count near the top";
+  if (stress && (kept != kTop - 300 || stressRun() || kAddressChecking))
+    GTEST_SKIP() << "the stress switch takes one count near the top, in the ordinary build";
   const std::vector<int> counts = keptCounts();
   const auto index = std::find(counts.begin(), counts.end(), kept) - counts.begin();
-  if (!stress && stressRun() && (counts.size() - 1 - index) % 3 != 0) GTEST_SKIP() << "a collector-stress run takes every third count";
+  if (!stress && (stressRun() || kAddressChecking) && (counts.size() - 1 - index) % 3 != 0)
+    GTEST_SKIP() << "a collector-stress run and the address-checking build take every third count";
   std::vector<std::string> out = runGame(kept, stress);
   EXPECT_EQ(out, std::vector<std::string>{"lost 0"});
   EXPECT_FALSE(kv::gHeap.collecting);

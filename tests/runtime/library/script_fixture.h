@@ -15,7 +15,9 @@
 
 namespace kvtest {
 
-class ScriptTest : public LibraryTest, public ::testing::WithParamInterface<bool> {
+// A fresh object system that runs scripts without the message pump, with the
+// soft-image store their pictures need.
+class ScriptRunTest : public LibraryTest {
  protected:
   void SetUp() override {
     LibraryTest::SetUp();
@@ -27,6 +29,10 @@ class ScriptTest : public LibraryTest, public ::testing::WithParamInterface<bool
     kv::setMessagePumpHook(kv::defaultMessagePump());
     LibraryTest::TearDown();
   }
+};
+
+class ScriptTest : public ScriptRunTest, public ::testing::WithParamInterface<bool> {
+ protected:
 
   // The log lines of the run, warnings from their code on ("Wr0006 F:0 L:0
   // non-function object was called"); "error N" when the run ended by
