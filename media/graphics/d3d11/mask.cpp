@@ -116,10 +116,16 @@ bool masking() { return IsDrawingThroughMask() && M.screen != nullptr; }
 
 MaskColour maskScreen() { return MaskColour{M.screen, M.screenView, M.screenTarget, M.textureWidth, M.textureHeight}; }
 
-void releaseColour(MaskColour& c) {
+// A view about to be released leaves every slot of the state cache it is bound to.
+void unbindTargetView(ID3D11RenderTargetView* target) {
+    if (target == nullptr) return;
     for (int slot = 0; slot < 8; ++slot)
-        if (c.target != nullptr && D3D11State.targetView[slot] == c.target)
+        if (D3D11State.targetView[slot] == target)
             D3D11State.targetView[slot] = nullptr, D3D11State.targetTexture[slot] = nullptr;
+}
+
+void releaseColour(MaskColour& c) {
+    unbindTargetView(c.target);
     release(c.target, D3D11RenderTargetView_Release);
     release(c.view, D3D11ShaderResourceView_Release);
     release(c.texture, releaseTexture);
@@ -253,9 +259,7 @@ bool onTiles() { return masking() && T.real != nullptr && D3D11_TiledTarget() ==
 void releaseTiles() {
     if (D3D11_TiledTarget() == &T.orig) D3D11_SetTiledTarget(TiledDrawTargetGraph());
     for (D3D11GraphTexture& t : T.screens) {
-        for (int slot = 0; slot < 8; ++slot)
-            if (t.targetView != nullptr && D3D11State.targetView[slot] == t.targetView)
-                D3D11State.targetView[slot] = nullptr, D3D11State.targetTexture[slot] = nullptr;
+        unbindTargetView(t.targetView);
         release(t.targetView, D3D11RenderTargetView_Release);
         release(t.view, D3D11ShaderResourceView_Release);
         release(t.texture, releaseTexture);
