@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <initializer_list>
 
 #include "platform/font/face_match.h"
 
@@ -30,6 +31,20 @@ int advanceOf(FT_Face ft, uint32_t code, int fallback)
     return int((ft->glyph->advance.x + 32) >> 6);
 }
 
+// One side of the Windows line (ascent or descent, in font units), checked against what
+// the face's outlines need on that side: its box, horizontal header and typographic
+// metrics. A side further from the base line than all of them by more than the whole
+// box is tall holds no outline: it was written wrong (Courier Prime Code's descender of
+// -839 stored unsigned reads 64,697, a line of 32 ems over outlines 1.3 ems tall) and
+// would size the face to a sliver of its line. Such a side is the furthest the others
+// reach. Whole faces pass those measures by at most a third of their box (Amiri's
+// Quranic marks, Lateef, Samyak Gujarati).
+long windowsSide(long side, std::initializer_list<long> others, const FT_BBox& box)
+{
+    const long tall = box.yMax - box.yMin, need = std::max(others);
+    return tall > 0 && side - need > tall ? need : side;
+}
+
 bool sizeOutlineFace(Face& face, int height)
 {
     FT_Face ft = face.ft;
@@ -41,8 +56,8 @@ bool sizeOutlineFace(Face& face, int height)
     long lineGap = hhea ? hhea->Line_Gap : std::max<long>(0, ft->height - (hheaAscent + hheaDescent));
     long ascent = hheaAscent, descent = hheaDescent;
     if (os2 && os2->version != 0xFFFF && os2->usWinAscent + os2->usWinDescent > 0) {
-        ascent = os2->usWinAscent;
-        descent = os2->usWinDescent;
+        ascent = windowsSide(os2->usWinAscent, {ft->bbox.yMax, hheaAscent, os2->sTypoAscender}, ft->bbox);
+        descent = windowsSide(os2->usWinDescent, {-ft->bbox.yMin, hheaDescent, -long(os2->sTypoDescender)}, ft->bbox);
     }
     if (ascent + descent <= 0) return false;
 

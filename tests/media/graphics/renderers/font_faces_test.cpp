@@ -19,15 +19,17 @@ using renderertest::kH;
 using renderertest::kW;
 const char16_t kText[] = u"AgB|~ W";
 
-std::string facesDir() { return std::string(HALVORINE_SOURCE_DIR) + "/tests/media/graphics/font/faces"; }
+std::string facesDir(const char* folder = "faces") {
+    return std::string(HALVORINE_SOURCE_DIR) + "/tests/media/graphics/font/" + folder;
+}
 
-// A configuration with the test faces and DejaVu.
-std::string writeConfig() {
+// A configuration with the test faces of the folder and DejaVu.
+std::string writeConfig(const char* folder = "faces") {
     const std::string here = std::string(HALVORINE_BINARY_DIR) + "/tests/media/graphics/renderers";
-    const std::string path = here + "/faces-" + std::to_string(::getpid()) + ".conf";
+    const std::string path = here + "/" + folder + "-" + std::to_string(::getpid()) + ".conf";
     FILE* f = std::fopen(path.c_str(), "w");
     if (f == nullptr) return {};
-    std::fprintf(f, "<?xml version=\"1.0\"?>\n<fontconfig>\n<dir>%s</dir>\n", facesDir().c_str());
+    std::fprintf(f, "<?xml version=\"1.0\"?>\n<fontconfig>\n<dir>%s</dir>\n", facesDir(folder).c_str());
     std::fprintf(f, "<dir>/usr/share/fonts/truetype/dejavu</dir>\n<cachedir>%s/fontcache</cachedir>\n</fontconfig>\n",
                  here.c_str());
     std::fclose(f);
@@ -43,17 +45,17 @@ void check(bool ok, const char* what, const char16_t* face = u"", int type = 0, 
     std::fprintf(stderr, "failed: %s (%s, type %d, edge %d)\n", what, name.c_str(), type, edge);
 }
 
-// The rows and columns of white ink in the box, as (left, top, right, bottom); all -1
-// when there is none.
+// The rows and columns of white ink (or, with any, of any ink on the black screen) in
+// the box, as (left, top, right, bottom); all -1 when there is none.
 struct Ink {
     int left = -1, top = -1, right = -1, bottom = -1;
 };
-Ink inkIn(int x0, int y0, int x1, int y1) {
+Ink inkIn(int x0, int y0, int x1, int y1, bool any = false) {
     const renderertest::Frame frame = renderertest::capture();
     Ink ink;
     for (int y = y0; y < y1; ++y)
         for (int x = x0; x < x1; ++x) {
-            if (frame.at(x, y) != 0xFFFFFF) continue;
+            if (any ? frame.at(x, y) == 0 : frame.at(x, y) != 0xFFFFFF) continue;
             if (ink.left < 0 || x < ink.left) ink.left = x;
             if (ink.top < 0) ink.top = y;
             ink.right = std::max(ink.right, x + 1);
@@ -321,6 +323,85 @@ int facesChild(const char* missing) {
     TerminateLibrary();
     std::remove(config.c_str());
     return fails;
+}
+
+// Real faces cut with their damage kept (tests/media/graphics/font/real_faces, made by
+// make_real_damaged_faces.py).
+int realFacesChild(const char* missing) {
+    const std::string config = writeConfig("real_faces");
+    ::setenv("FONTCONFIG_FILE", config.c_str(), 1);
+    ::setenv("HALVORINE_HEADLESS", "1", 1);
+    ::setenv("HALVORINE_MISSING", missing, 1);
+    halvorine_test::LogCapture log;
+    ChangeWindowMode(1);
+    SetScreenMode(kW, kH, 32, 0);
+    if (InitializeLibrary() != 0) return 100;
+    SetDrawTarget(-2);
+    const uint32_t white = PackScreenColor(255, 255, 255);
+
+    // Two faces whose Windows descent reads 64,697 and 65,535 units (lines of 32 and 128
+    // ems over outlines about an em tall) are sized from their outlines: a bar of Courier
+    // Prime Code and the logo (every character of the logo face) are about an em tall,
+    // in cells of an ordinary face's size, at every size in every type. Sized from that
+    // descent, they drew 2 to 4 pixels tall in lines eight times the size.
+    struct Sized {
+        const char16_t* face;
+        const char16_t* text;
+    };
+    for (const Sized& s : {Sized{u"Halvorine Code Line", u"|"}, Sized{u"Halvorine Logo", u"P"}})
+        for (int size : {12, 16, 32, 48})
+            for (int type : {0, 2, 18, 34}) {
+                const int h = CreateFontHandleW(nullptr, s.face, size, -1, type, -1, 0, 0, -1, 0);
+                check(h != -1, "damaged line made", s.face, type, size);
+                if (h == -1) continue;
+                const FontHandleRecord* font = GetFontRecord(h);
+                ClearDrawTarget(nullptr);
+                DrawStringToHandleW(20, 20, s.text, white, h);
+                const Ink ink = inkIn(0, 0, kW, kH, true);
+                const int tall = ink.bottom - ink.top;
+                check(ink.bottom > 0 && 4 * tall >= 3 * size && tall <= 3 * size / 2, "drawn at the asked size", s.face,
+                      type, size);
+                check(font->cellHeight <= 3 * size / 2 + 2 && font->cellWidth <= 2 * size + 8 &&
+                          font->leading <= size / 2,
+                      "cells of the asked size", s.face, type, size);
+                check(GetDrawStringWidthToHandleW(kText, -1, h) >= 3 * size, "measured at the asked size", s.face, type,
+                      size);
+                DeleteFontHandle(h);
+            }
+
+    // A face whose hinting program fails on every glyph (Ume Gothic S5) refuses each
+    // character once, with one line in the log, however often it is measured and drawn,
+    // and no frame renders it again.
+    const char16_t failing[] = u"Halvorine Failing";
+    const char16_t line[] = u"AgB|~ Wxyz0123\u3042AgB|~ Wxyz0123\u3042";  // 30 characters, 14 inked
+    for (int type : {0, 2, 34}) {
+        const int h = CreateFontHandleW(nullptr, failing, 16, -1, type, -1, 0, 0, -1, 0);
+        check(h != -1, "failing face made", failing, type);
+        if (h == -1) continue;
+        check(GetDrawStringWidthToHandleW(line, -1, h) == 0, "failing face measured", failing, type);
+        DrawStringToHandleW(20, 20, line, white, h);
+        DrawStringToHandleW(20, 20, line, white, h);
+        DeleteFontHandle(h);
+        const FrameCost cost = twoFrames(failing, type);
+        check(cost.written == 0 && cost.uncached == 0, "failing face renders again", failing, type);
+    }
+    const std::u16string all = halvorine_test::LogCapture::all();
+    int lines = 0;
+    for (size_t at = all.find(u"の文字 U+"); at != std::u16string::npos; at = all.find(u"の文字 U+", at + 1)) ++lines;
+    // Three fonts of the line, three of twoFrames' text (its 6 inked characters).
+    check(lines == 3 * 14 + 3 * 6, "one line a refused character");
+    check(all.find(u"TextOut") == std::u16string::npos, "no line for the failed call itself");
+    TerminateLibrary();
+    std::remove(config.c_str());
+    return fails;
+}
+
+TEST(FontFaces, RealDamagedFacesDrawAtTheAskedSizeAndFailOnceOnEveryRenderer) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (const char* missing : {"d3d11,d3d9", "d3d11", ""}) {
+        SCOPED_TRACE(missing);
+        EXPECT_EXIT(std::exit(realFacesChild(missing)), ::testing::ExitedWithCode(0), "");
+    }
 }
 
 TEST(FontFaces, StrikesAndDamagedFilesDrawSafelyOnEveryRenderer) {
