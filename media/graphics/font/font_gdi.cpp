@@ -86,10 +86,12 @@ bool impossibleGlyph(const FontHandleRecord* font, int scale, int64_t width, int
 }
 
 // A glyph that cannot be drawn is cached without ink or advance, so that it is not
-// rendered again on later measures and draws; the log says which, in the one line the
-// character ever writes. It takes no room in a line, as a skipped character: not even an
-// edged font's edge.
-int refuseGlyph(FontHandleRecord* font, FontGlyphSlot* slot, uint32_t code, int updateFlag) {
+// rendered again on later measures and draws: the log says once which character of
+// which face was refused, after the line of the call that failed, if one did. It takes no
+// room in a line, as a skipped character: not even an edged font's edge.
+int refuseGlyph(FontHandleRecord* font, FontGlyphSlot* slot, uint32_t code, int updateFlag,
+                const char16_t* failedCall = nullptr) {
+    if (failedCall) LogAddTextUtf16(failedCall);
     LogFormatUtf16(u"フォント %s の文字 U+%04X は字形が壊れているため描画しません\n", font->name, code);
     const int result = WriteGlyphToFontCache(font, slot, code, 1, 0, nullptr, 0, 0, 0, 0, 0, 0, updateFlag);
     slot->advance = 0;
@@ -336,7 +338,8 @@ int RenderGlyphWithGdi(FontHandleRecord* font, FontGlyphSlot* slot, uint32_t cod
         std::memset(gdi->dibBits, 0, static_cast<size_t>(gdi->dibPitch) * gdi->dibSide);
         // A glyph the face can't draw (a damaged strike, or outlines that don't load) is
         // refused like any damaged glyph: remembered without ink or advance, logged once.
-        if (!pw::TextOutW(c.dc, 0, 0, wide, count)) return refuseGlyph(font, slot, code, updateFlag);
+        if (!pw::TextOutW(c.dc, 0, 0, wide, count))
+            return refuseGlyph(font, slot, code, updateFlag, u"Win32API TextOut が失敗しました\n");
         const int w = std::min<int>(extent.cx, gdi->dibSide), h = std::min<int>(extent.cy, gdi->dibSide);
         return WriteGlyphToFontCache(font, slot, code, 0, 5, gdi->dibBits, w, h, gdi->dibPitch, 0, 0, extent.cx,
                                      updateFlag);
@@ -373,7 +376,8 @@ int RenderGlyphWithGdi(FontHandleRecord* font, FontGlyphSlot* slot, uint32_t cod
 
     pw::GLYPHMETRICS gm{};
     const pw::DWORD size = pw::GetGlyphOutlineW(c.dc, glyph, format, &gm, 0, nullptr, &kIdentity);
-    if (size == pw::GDI_ERROR) return refuseGlyph(font, slot, code, updateFlag);
+    if (size == pw::GDI_ERROR)
+        return refuseGlyph(font, slot, code, updateFlag, u"Win32API GetGlyphOutline が失敗しました\n");
     if (impossibleGlyph(font, FontTypeScale(type), gm.gmBlackBoxX, gm.gmBlackBoxY, gm.gmptGlyphOrigin.x,
                         c.metrics.tmAscent - gm.gmptGlyphOrigin.y, gm.gmCellIncX))
         return refuseGlyph(font, slot, code, updateFlag);
@@ -396,7 +400,7 @@ int RenderGlyphWithGdi(FontHandleRecord* font, FontGlyphSlot* slot, uint32_t cod
     std::memset(gdi->glyphBuffer, 0, need);
     uint8_t* bits = gdi->glyphBuffer + static_cast<size_t>(gm.gmBlackBoxY + 1) * pitch;
     if (pw::GetGlyphOutlineW(c.dc, glyph, format, &gm, size, bits, &kIdentity) == pw::GDI_ERROR)
-        return refuseGlyph(font, slot, code, updateFlag);
+        return refuseGlyph(font, slot, code, updateFlag, u"Win32API GetGlyphOutline が失敗しました\n");
     return WriteGlyphToFontCache(font, slot, code, 0, mode, bits, static_cast<int>(gm.gmBlackBoxX),
                                  static_cast<int>(gm.gmBlackBoxY), pitch, gm.gmptGlyphOrigin.x,
                                  c.metrics.tmAscent - gm.gmptGlyphOrigin.y, gm.gmCellIncX, updateFlag);

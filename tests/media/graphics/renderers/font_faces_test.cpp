@@ -386,11 +386,17 @@ int realFacesChild(const char* missing) {
         check(cost.written == 0 && cost.uncached == 0, "failing face renders again", failing, type);
     }
     const std::u16string all = halvorine_test::LogCapture::all();
-    int lines = 0;
-    for (size_t at = all.find(u"の文字 U+"); at != std::u16string::npos; at = all.find(u"の文字 U+", at + 1)) ++lines;
+    // A refused character is logged once: the refusal, after the line of the call that failed.
+    const auto count = [&](const char16_t* said) {
+        int n = 0;
+        for (size_t at = all.find(said); at != std::u16string::npos; at = all.find(said, at + 1)) ++n;
+        return n;
+    };
     // Three fonts of the line, three of twoFrames' text (its 6 inked characters).
-    check(lines == 3 * 14 + 3 * 6, "one line a refused character");
-    check(all.find(u"TextOut") == std::u16string::npos, "no line for the failed call itself");
+    const int refused = 3 * 14 + 3 * 6;
+    check(count(u"の文字 U+") == refused, "one refusal a character");
+    check(count(u"Win32API TextOut が失敗しました") + count(u"Win32API GetGlyphOutline が失敗しました") == refused,
+          "one failed call a character");
     TerminateLibrary();
     std::remove(config.c_str());
     return fails;
