@@ -3,7 +3,6 @@
 // left since its last clear (whole or a rectangle), also after the mask grew while in use,
 // a lost device and a mode change; and device objects stay level frame after frame.
 #include <algorithm>
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -186,9 +185,8 @@ TEST_F(D3D11MaskTargets, MaskedDrawsLandAfterTheMaskGrowsWhileInUse) {
 // cleared first (whole, or the rectangle of its draws on odd frames), then on each a band
 // of every kind of 2D draw and a near quad over a far one through the mask (off, open or
 // patterned) in a place that another target used the frame before. Passes run before any
-// re-creation, after a lost device and after a mode change; the mask grows while in use
-// in the first frames. The 2D bands of each pass are summed into a digest printed for a
-// side-by-side run with another build.
+// re-creation, after a lost device and after a mode change, each twice: with the mask at
+// its size, and with it grown while in use in the first frames.
 enum MaskMode { kOff, kOpen, kPatterned, kModes };
 const char* const kModeNames[kModes] = {"mask off", "open mask", "patterned mask"};
 
@@ -198,13 +196,17 @@ constexpr int kSlots = 6, kSlotWidth = 50;
 
 bool blocked(MaskMode m, int x, int y) { return m == kPatterned && ((x / 8 + y / 8) & 1) != 0; }
 
+constexpr unsigned long long kSeed = 1469598103934665603ull, kPrime = 1099511628211ull;
+
 struct Sweep {
   std::vector<Target> targets;
   std::vector<int> handles;
   int picture = -1;
-  unsigned long long digest = 1469598103934665603ull;
+  unsigned long long digest = kSeed;  // of the frame's 2D bands
+  unsigned long long total = kSeed;   // of every frame's digest with the mask at its size
+  std::vector<unsigned long long> frames;  // those digests, frame by frame, in this pass
   void mix(const std::vector<unsigned>& pixels) {
-    for (unsigned p : pixels) digest = (digest ^ p) * 1099511628211ull;
+    for (unsigned p : pixels) digest = (digest ^ p) * kPrime;
   }
 };
 
@@ -258,11 +260,14 @@ void sweepFrame(Sweep& s, MaskMode mode, int frame, bool grow, bool check) {
       ASSERT_EQ(CreateMaskScreen(1, width + 40, height + 24), 0);
     }
     renderertest::drawEveryKind(s.picture, 10);
+    // The slot target i + 1 used the frame before, with this target's pair farther than
+    // that target's: depth that target left would hide it.
     const int x = 10 + int((i + size_t(frame)) % kSlots) * kSlotWidth;
+    const float near = 4.0f - 0.5f * float(i);
     hwcases::identityCamera();
     SetUseZBuffer3D(1);
-    maskdepth::quad(widthOf(t), heightOf(t), x, kRowTop + 2, x + 24, kRowBottom - 2, 3.0f, 0xFFFF0000u);
-    maskdepth::quad(widthOf(t), heightOf(t), x + 12, kRowTop + 2, x + 36, kRowBottom - 2, 7.0f, 0xFF00FF00u);
+    maskdepth::quad(widthOf(t), heightOf(t), x, kRowTop + 2, x + 24, kRowBottom - 2, near, 0xFFFF0000u);
+    maskdepth::quad(widthOf(t), heightOf(t), x + 12, kRowTop + 2, x + 36, kRowBottom - 2, near + 3.0f, 0xFF00FF00u);
     SetUseZBuffer3D(0);
     if (mode != kOff) ASSERT_EQ(SetUseMaskScreenFlag(0), 0);
   }
@@ -276,17 +281,26 @@ void sweepFrame(Sweep& s, MaskMode mode, int frame, bool grow, bool check) {
   EXPECT_EQ(FlipScreen(), 0);
 }
 
-// Each mask mode for six frames; with `grow` the mask grows while in use in the first
-// two, and the 2D bands are not summed.
+// Each mask mode for six frames. With the mask at its size each frame's 2D bands are
+// summed into a digest; with `grow` the mask grows while in use in the first two frames,
+// and the bands of every frame are those the same frame had at the mask's size.
 void sweepPass(Sweep& s, bool grow) {
+  SCOPED_TRACE(grow ? "the mask grown while in use" : "the mask at its size");
+  if (!grow) s.frames.clear();
+  size_t k = 0;
   for (int m = 0; m < kModes; ++m) {
     SCOPED_TRACE(kModeNames[m]);
     maskcases::checkerboard(m == kPatterned ? 255 : 0);
-    for (int frame = 0; frame < 6; ++frame) {
+    for (int frame = 0; frame < 6; ++frame, ++k) {
       SCOPED_TRACE("frame " + std::to_string(frame));
-      const unsigned long long digest = s.digest;
+      s.digest = kSeed;
       ASSERT_NO_FATAL_FAILURE(sweepFrame(s, MaskMode(m), frame, grow && frame < 2, true));
-      if (grow) s.digest = digest;
+      if (!grow) {
+        s.frames.push_back(s.digest);
+        s.total = (s.total ^ s.digest) * kPrime;
+      } else if (k < s.frames.size()) {
+        EXPECT_EQ(s.digest, s.frames[k]) << "2D bands unlike those at the mask's size";
+      }
     }
   }
 }
@@ -320,8 +334,12 @@ TEST_F(D3D11MaskTargets, EveryTargetKeepsItsOwnDepthUnderTheMaskFrameAfterFrame)
                                                        round == 1 ? recreation::kLostDevice : recreation::kModeChange));
       ASSERT_NO_FATAL_FAILURE(sweepPass(s, false));
       ASSERT_NO_FATAL_FAILURE(sweepPass(s, true));
-      std::printf("[ 2D digest ] %d-sample screen, %s: %016llx\n", samples,
-                  round == 0 ? "before any re-creation" : recreation::kLossNames[round == 1 ? 0 : 2], s.digest);
+      // Where masked draws on a target take their depth must not change a 2D pixel: the
+      // bands are those the back end drew before any target had masked-draw depth of its
+      // own.
+      const unsigned long long kBands[2][3] = {{0x3563f8d285442ec9ull, 0x5f3d610a99c4e52full, 0x9e186ed7b79cbd65ull},
+                                               {0x81291e6055754d89ull, 0x1d3ad67a6986ae6full, 0xdd3d9a66b43202e5ull}};
+      EXPECT_EQ(s.total, kBands[samples == 4][round]) << "2D bands of every frame so far";
     }
     for (int h : s.handles) SubHandle(h);
     SubHandle(s.picture);
