@@ -490,7 +490,8 @@ int Graphics_D3D11_Mask_CreateScreen_CopyOld(int oldWidth, int oldHeight) {
     }
     // Binding a colour target sets the viewport to all of it; masked draws keep the draw
     // area, as they had it on the old screen.
-    if (masking() && D3D11State.targetTexture[0] != nullptr && D3D11State.targetTexture[0] != M.oldScreen) {
+    if (masking() && D3D11_TiledTarget() == nullptr && D3D11State.targetTexture[0] != nullptr &&
+        D3D11State.targetTexture[0] != M.oldScreen) {
         const ImageRect& a = GraphicsDrawSettings.drawArea;
         Graphics_D3D11_DeviceState_SetViewportRect(a.left, a.top, a.right, a.bottom);
     }
