@@ -205,14 +205,14 @@ int Graphics_D3D11_ClearDrawTarget(const ImageRect* rect) {
         D3D11Texture2D_Release(white);
     }
     if (c.depthView != nullptr) D3D11DeviceContext_ClearDepthStencilView(c.depthView, D3D11_CLEAR_DEPTH, 1.0f, 0);
-    // The real target's depth buffer too while masked draws take another, and the mask's
-    // own one that stands in for it.
+    // The real target's depth buffer too while masked draws take another, and the one
+    // masked draws on that target take.
     ID3D11Texture2D* realDepth = nullptr;
-    ID3D11DepthStencilView* realDepthView =
-        D3D11_DepthForTarget(masked ? realTexture : c.targetTexture[0], &realDepth);
+    ID3D11Texture2D* real = masked ? realTexture : c.targetTexture[0];
+    ID3D11DepthStencilView* realDepthView = D3D11_DepthForTarget(real, &realDepth);
     if (masked && realDepthView != nullptr && realDepthView != c.depthView)
         D3D11DeviceContext_ClearDepthStencilView(realDepthView, D3D11_CLEAR_DEPTH, 1.0f, 0);
-    D3D11_MaskTargetCleared(realDepthView);
+    D3D11_MaskTargetCleared(real);
     // A graph's own depth buffer is one per tile.
     if (tiledTarget != nullptr && c.depthView != nullptr &&
         c.depthView == D3D11_TileTexture(&tiledTarget->tiles[0])->depthView)

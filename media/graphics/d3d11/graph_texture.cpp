@@ -8,6 +8,7 @@
 #include "media/graphics/base_image.h"
 #include "media/graphics/d3d11/d3d11_backend.h"
 #include "media/graphics/d3d11/d3d11_graph.h"
+#include "media/graphics/d3d11/d3d11_mask.h"
 #include "media/graphics/d3d11/d3d11_tiled.h"
 #include "media/graphics/graphics_state.h"
 #include "media/graphics/hwdraw/hwdraw.h"
@@ -46,7 +47,7 @@ void releaseTile(D3D11GraphTexture* t) {
     D3D11_ReleaseAndClear(t->passView, D3D11RenderTargetView_Release);
     D3D11_ReleaseAndClear(t->view, D3D11ShaderResourceView_Release);
     D3D11_ReleaseAndClear(t->texture, [](ID3D11Texture2D* x) { D3D11Texture2D_Release(x); });
-    if (t->msTexture != nullptr) D3D11_ForgetResolve(t->msTexture);
+    if (t->msTexture != nullptr) D3D11_ForgetResolve(t->msTexture), D3D11_ForgetMaskDepth(t->msTexture);
     D3D11_ReleaseAndClear(t->msTexture, [](ID3D11Texture2D* x) { D3D11Texture2D_Release(x); });
 }
 

@@ -46,8 +46,10 @@ MaskScreenObjects M{};
 // and target while the screen's depth buffer keeps the screen's size: when the mask
 // screen is larger than the target's depth buffer, draws go to a fitted screen of that
 // depth buffer's size instead (made only then). A multisampled target's depth buffer
-// cannot serve the single-sampled mask screen: there masked draws take a depth buffer of
-// the mask screen's own, emptied with every clear of the target.
+// cannot serve a single-sampled screen: masked draws on such a target take a
+// single-sampled depth buffer of that target's own, of its size, emptied with every clear
+// of that target only, so what masked draws on one target leave never hides those on
+// another; they go to a fitted screen of the target's size.
 struct MaskColour {
     ID3D11Texture2D* texture;
     ID3D11ShaderResourceView* view;
@@ -55,15 +57,21 @@ struct MaskColour {
     int width, height;
 };
 constexpr size_t kMaxFitted = 4;
+// The masked-draw depth buffer of one multisampled target (the screen's back buffer or sub
+// back buffer, or a graph's multisampled texture), made when that target is first masked
+// and released with it.
+struct TargetDepth {
+    ID3D11Texture2D* target;
+    ID3D11Texture2D* depth;
+    ID3D11DepthStencilView* view;
+    int width, height;
+};
 struct MaskDepthState {
     std::vector<MaskColour> fitted;  // the latest made last
     MaskColour active;               // what draws go to while masking a one-texture target
     ID3D11Texture2D* depth;          // the depth buffer bound with it, null for none
     ID3D11DepthStencilView* depthView;
-    ID3D11Texture2D* own;            // the mask screen's own depth buffer
-    ID3D11DepthStencilView* ownView;
-    int ownWidth, ownHeight;
-    ID3D11DepthStencilView* ownFor;  // the multisampled depth buffer it stands in for
+    std::vector<TargetDepth> own;    // per multisampled target
 };
 MaskDepthState D{};
 
@@ -131,16 +139,18 @@ void releaseColour(MaskColour& c) {
     release(c.texture, releaseTexture);
 }
 
-void releaseOwnDepth() {
-    if (D.own != nullptr && D3D11State.depthView == D.ownView) Graphics_D3D11_DeviceState_SetDepthBuffer(nullptr, nullptr);
-    release(D.ownView, [](ID3D11DepthStencilView* v) { D3D11DepthStencilView_Release(v); });
-    release(D.own, releaseTexture);
-    D.ownWidth = D.ownHeight = 0;
+void releaseTargetDepth(TargetDepth& t) {
+    if (t.view != nullptr && D3D11State.depthView == t.view &&
+        (!D3D11Device_IsValid() || Graphics_D3D11_DeviceState_SetDepthBuffer(nullptr, nullptr) != 0))
+        D3D11State.depthView = nullptr, D3D11State.depthTexture = nullptr;
+    if (D.depthView == t.view) D.depth = nullptr, D.depthView = nullptr;
+    release(t.view, [](ID3D11DepthStencilView* v) { D3D11DepthStencilView_Release(v); });
+    release(t.depth, releaseTexture);
 }
 
 void releaseDepthObjects() {
     for (MaskColour& c : D.fitted) releaseColour(c);
-    releaseOwnDepth();
+    for (TargetDepth& t : D.own) releaseTargetDepth(t);
     D = MaskDepthState{};
 }
 
@@ -174,14 +184,23 @@ const MaskColour* fittedScreen(int width, int height) {
     return &D.fitted.back();
 }
 
-// The mask screen's own single-sampled depth buffer of its size, in the format of the
-// depth buffer it stands in for, emptied when made.
-bool ownDepth(ID3D11Texture2D* like) {
-    if (D.own != nullptr && D.ownWidth == M.textureWidth && D.ownHeight == M.textureHeight) return true;
-    releaseOwnDepth();
+// The masked-draw depth buffer of the multisampled target `target`, single-sampled, of
+// the target's size and in the format of its depth buffer `like`, emptied when made; null
+// when it cannot be made.
+const TargetDepth* targetDepth(ID3D11Texture2D* target, ID3D11Texture2D* like) {
+    D3D11_TEXTURE2D_DESC size{};
+    D3D11Texture2D_GetDesc(target, &size);
+    for (size_t i = 0; i < D.own.size(); ++i) {
+        if (D.own[i].target != target) continue;
+        if (D.own[i].width == int(size.Width) && D.own[i].height == int(size.Height)) return &D.own[i];
+        releaseTargetDepth(D.own[i]);
+        D.own.erase(D.own.begin() + std::ptrdiff_t(i));
+        break;
+    }
+    TargetDepth t{target, nullptr, nullptr, int(size.Width), int(size.Height)};
     D3D11_TEXTURE2D_DESC desc{};
     D3D11Texture2D_GetDesc(like, &desc);
-    desc.Width = UINT(M.textureWidth), desc.Height = UINT(M.textureHeight);
+    desc.Width = size.Width, desc.Height = size.Height;
     desc.MipLevels = 1, desc.ArraySize = 1, desc.SampleDesc = {1, 0};
     desc.Usage = D3D11_USAGE_DEFAULT, desc.BindFlags = D3D11_BIND_DEPTH_STENCIL;
     desc.CPUAccessFlags = 0, desc.MiscFlags = 0;
@@ -191,20 +210,20 @@ bool ownDepth(ID3D11Texture2D* like) {
     D3D11_DEPTH_STENCIL_VIEW_DESC view{};
     view.Format = viewFormat;
     view.ViewDimension = D3D11_DSV_DIMENSION_TEXTURE2D;
-    if (D3D11Device_CreateTexture2D(&desc, nullptr, &D.own) != S_OK ||
-        D3D11Device_CreateDepthStencilView(D.own, &view, &D.ownView) != S_OK) {
-        LogFormatUtf16(u"%s  ( %d x %d )\n", u"マスク用深度バッファの作成に失敗しました", M.textureWidth, M.textureHeight);
-        releaseOwnDepth();
-        return false;
+    if (D3D11Device_CreateTexture2D(&desc, nullptr, &t.depth) != S_OK ||
+        D3D11Device_CreateDepthStencilView(t.depth, &view, &t.view) != S_OK) {
+        LogFormatUtf16(u"%s  ( %d x %d )\n", u"マスク用深度バッファの作成に失敗しました", t.width, t.height);
+        releaseTargetDepth(t);
+        return nullptr;
     }
-    D.ownWidth = M.textureWidth, D.ownHeight = M.textureHeight;
-    D3D11DeviceContext_ClearDepthStencilView(D.ownView, D3D11_CLEAR_DEPTH, 1.0f, 0);
-    return true;
+    D3D11DeviceContext_ClearDepthStencilView(t.view, D3D11_CLEAR_DEPTH, 1.0f, 0);
+    D.own.push_back(t);
+    return &D.own.back();
 }
 
 // What masked draws onto a one-texture target go to, and the depth buffer they take: the
 // target's own when it covers the mask screen, else a fitted screen of its size; for a
-// multisampled one, the mask screen with its own depth buffer.
+// multisampled one, the target's own masked-draw depth buffer, with a screen fitted to it.
 void chooseMaskTargets() {
     D.active = maskScreen();
     D.depth = nullptr, D.depthView = nullptr;
@@ -218,8 +237,10 @@ void chooseMaskTargets() {
     D3D11_TEXTURE2D_DESC d{};
     D3D11Texture2D_GetDesc(depth, &d);
     if (d.SampleDesc.Count > 1) {
-        if (ownDepth(depth)) D.depth = D.own, D.depthView = D.ownView, D.ownFor = view;
-        return;
+        const TargetDepth* own = targetDepth(real, depth);
+        if (own == nullptr) return;
+        depth = own->depth, view = own->view;
+        d.Width = UINT(own->width), d.Height = UINT(own->height);
     }
     D.depth = depth, D.depthView = view;
     if (int(d.Width) >= M.textureWidth && int(d.Height) >= M.textureHeight) return;
@@ -467,6 +488,13 @@ int Graphics_D3D11_Mask_CreateScreen_CopyOld(int oldWidth, int oldHeight) {
         D.active = maskScreen();
         if (masking() && D3D11_TiledTarget() == nullptr) bindMaskTargets();
     }
+    // Binding a colour target sets the viewport to all of it; masked draws keep the draw
+    // area, as they had it on the old screen.
+    if (masking() && D3D11_TiledTarget() == nullptr && D3D11State.targetTexture[0] != nullptr &&
+        D3D11State.targetTexture[0] != M.oldScreen) {
+        const ImageRect& a = GraphicsDrawSettings.drawArea;
+        Graphics_D3D11_DeviceState_SetViewportRect(a.left, a.top, a.right, a.bottom);
+    }
     release(M.oldScreenTarget, D3D11RenderTargetView_Release);
     release(M.oldScreenView, D3D11ShaderResourceView_Release);
     release(M.oldScreen, releaseTexture);
@@ -620,9 +648,19 @@ bool D3D11_MaskDepth(ID3D11Texture2D* target, ID3D11Texture2D** depth, ID3D11Dep
     return true;
 }
 
-void D3D11_MaskTargetCleared(ID3D11DepthStencilView* depth) {
-    if (D.ownView != nullptr && depth != nullptr && depth == D.ownFor)
-        D3D11DeviceContext_ClearDepthStencilView(D.ownView, D3D11_CLEAR_DEPTH, 1.0f, 0);
+void D3D11_MaskTargetCleared(ID3D11Texture2D* target) {
+    for (const TargetDepth& t : D.own)
+        if (t.target == target && t.view != nullptr)
+            D3D11DeviceContext_ClearDepthStencilView(t.view, D3D11_CLEAR_DEPTH, 1.0f, 0);
+}
+
+void D3D11_ForgetMaskDepth(ID3D11Texture2D* target) {
+    for (size_t i = 0; i < D.own.size(); ++i)
+        if (D.own[i].target == target) {
+            releaseTargetDepth(D.own[i]);
+            D.own.erase(D.own.begin() + std::ptrdiff_t(i));
+            return;
+        }
 }
 
 bool D3D11_MaskedRealTarget(ID3D11Texture2D** texture, ID3D11RenderTargetView** target) {

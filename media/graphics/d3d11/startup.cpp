@@ -8,6 +8,7 @@
 #include "media/file/async_load.h"
 #include "media/graphics/d3d11/d3d11_filter.h"
 #include "media/graphics/d3d11/d3d11_graph.h"
+#include "media/graphics/d3d11/d3d11_mask.h"
 #include "media/graphics/d3d11/d3d11_shadow_map.h"
 #include "media/graphics/d3d11/d3d11_state.h"
 #include "media/graphics/graph.h"
@@ -84,6 +85,7 @@ void releaseSubBackBuffer() {
     D3D11Backend& b = D3D11BackendSys;
     D3D11_ReleaseAndClear(b.subBackBufferSrv, D3D11ShaderResourceView_Release);
     D3D11_ReleaseAndClear(b.subBackBufferRtv, D3D11RenderTargetView_Release);
+    if (b.subBackBuffer != nullptr) D3D11_ForgetMaskDepth(b.subBackBuffer);
     D3D11_ReleaseAndClear(b.subBackBuffer, [](ID3D11Texture2D* t) { D3D11Texture2D_Release(t); });
     D3D11_ReleaseAndClear(b.subBackBufferResolved, [](ID3D11Texture2D* t) { D3D11Texture2D_Release(t); });
 }

@@ -1,6 +1,7 @@
 // The Direct3D 11 back end's swap chains: one slot per window (256 at most), their back
 // buffers and views, resizing and release.
 #include "media/base/log.h"
+#include "media/graphics/d3d11/d3d11_mask.h"
 #include "media/graphics/d3d11/d3d11_state.h"
 #include "media/graphics/display.h"
 #include "media/graphics/graphics_state.h"
@@ -18,6 +19,7 @@ using plat::win::S_OK;
 void releaseBuffers(D3D11SwapChain& slot) {
     D3D11_ReleaseAndClear(slot.srv, [](ID3D11ShaderResourceView* v) { D3D11ShaderResourceView_Release(v); });
     D3D11_ReleaseAndClear(slot.rtv, [](ID3D11RenderTargetView* v) { D3D11RenderTargetView_Release(v); });
+    if (slot.backBuffer != nullptr) D3D11_ForgetMaskDepth(slot.backBuffer);
     D3D11_ReleaseAndClear(slot.backBuffer, [](ID3D11Texture2D* t) { D3D11Texture2D_Release(t); });
 }
 

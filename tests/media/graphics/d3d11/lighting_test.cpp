@@ -79,6 +79,8 @@ TEST_F(D3D11Test, LightMaterialFogAndViewLandAtTheirOffsets) {
 
 TEST_F(D3D11Test, LightConfigurationsSelectTheirBankNames) {
   ASSERT_EQ(start(), 0);
+  // Earlier tests of the run may have loaded the package in libraries since shut down.
+  const int before = D3D11ShaderSys3D.loads;
   ASSERT_EQ(Graphics_D3D11_ShaderCode_Load3DPackage(), 1);
   auto nameOf = [](int entry, ShaderStage stage) {
     const D3D11Shaders3D& s = D3D11ShaderSys3D;
@@ -124,7 +126,7 @@ TEST_F(D3D11Test, LightConfigurationsSelectTheirBankNames) {
   GraphicsRender.perPixelLighting[1] = 1;
   EXPECT_EQ(nameOf(Graphics_D3D11_Shader_Select3D().vertex, ShaderStage::vertex), "pp3d_vs_f0");
   GraphicsRender.perPixelLighting[1] = 0;
-  EXPECT_EQ(D3D11ShaderSys3D.loads, 1);
+  EXPECT_EQ(D3D11ShaderSys3D.loads, before + 1);
 }
 
 TEST_F(D3D11Test, TheThreeDPackageLoadsOnceUnderConcurrentSelection) {
