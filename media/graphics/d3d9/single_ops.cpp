@@ -260,6 +260,7 @@ int Graphics_D3D9_SetDrawTarget(int /*handle*/, int /*oldSurface*/, GraphData* n
 }
 
 void D3D9_ForgetGraphDepth(IDirect3DSurface9* depth) {
+    D3D9_MaskForgetDepth(depth);
     if (depth == nullptr || depth != boundGraphDepth) return;
     boundGraphDepth = nullptr;
     if (Direct3DDevice9_IsValid()) Direct3DDevice9_SetDepthStencilSurface(D3D9BackendSys.depthSurface);
