@@ -555,8 +555,8 @@ int Graphics_D3D9_Mask_DrawEnd(const ImageRect* rect) {
     D3D9DeviceStateCache& c = D3D9State;
     const D3DVIEWPORT9 viewport = c.viewport;
     const D3DVIEWPORT9 first = D3D9_FirstTileViewport(viewport);
-    Graphics_D3D9_DeviceState_SetViewport(&first);
     D3D9_SetTiledTarget(nullptr);
+    Graphics_D3D9_DeviceState_SetViewport(&first);
     int result = 0;
     forEachTilePart(*rect, [&](size_t i, const GraphTextureTile& tile, const plat::win::RECT& part) {
         IDirect3DSurface9* real = D3D9_TileDrawSurface(D3D9_TileTexture(&tile), 0);
