@@ -20,6 +20,7 @@
 #include "media/graphics/mask.h"
 #include "media/graphics/render_settings.h"
 #include "media/graphics/render_state.h"
+#include "platform/gpu/face_com.h"
 #include "platform/gpu/journal.h"
 #include "platform/gpu/profile.h"
 #include "tests/media/graphics/hardware_draw_cases.h"
@@ -276,6 +277,39 @@ void clearsBetween(Renderer r, Start start) {
             TerminateLibrary();
         }
     }
+    GraphicsSys.screenMultiSampleCount = GraphicsSys.screenMultiSampleQuality = 0;
+}
+
+// The device objects alive stay as many over 40 rounds of clears and masked 3D on a
+// multisampled screen and multisampled canvases drawn in turn, one of them made and
+// deleted in each round, each round a frame.
+template <class Start>
+void objectsFlat(Start start) {
+    ASSERT_TRUE(start(4));
+    growMask(kScreenMask);
+    const std::vector<Target> targets = {{"screen", kW, kH, false},
+                                         {"4-sample canvas with its own depth", 320, 240, true, 4},
+                                         {"1100 x 600 4-sample canvas with its own depth", 1100, 600, true, 4}};
+    std::vector<int> handles;
+    for (const Target& t : targets) handles.push_back(makeTarget(t));
+    long after = 0;
+    for (int round = 0; round < 40; ++round) {
+        for (size_t i = 0; i < targets.size(); ++i)
+            nearClearFar(targets[i], handles[i], ClearKind(round % kClearKinds), MaskUse(round / kClearKinds % kMaskUses));
+        // A canvas made for the round and gone after it takes its objects with it.
+        const Target fresh{"4-sample canvas of the round", 200, 150, true, 4};
+        const int made = makeTarget(fresh);
+        nearClearFar(fresh, made, ClearKind(round % kClearKinds), kMaskOpen);
+        SubHandle(made);
+        // Rounds are frames of their own.
+        ASSERT_EQ(FlipScreen(), 0);
+        // Every kind of clear under every use of the mask has been met once.
+        if (round == kClearKinds * kMaskUses - 1) after = plat::gpu::LiveComObjectsForTest();
+    }
+    EXPECT_EQ(plat::gpu::LiveComObjectsForTest(), after);
+    for (int h : handles) SubHandle(h);
+    DeleteMaskScreen();
+    TerminateLibrary();
     GraphicsSys.screenMultiSampleCount = GraphicsSys.screenMultiSampleQuality = 0;
 }
 
