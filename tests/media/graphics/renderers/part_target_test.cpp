@@ -33,6 +33,7 @@ struct Case {
 constexpr Case kCases[] = {
     {"part inside a canvas", 600, 200, 0, 0, {150, 10, 320, 185}},
     {"part at a canvas's corner", 600, 200, 0, 0, {0, 0, 320, 185}},
+    {"right half of a 600 x 40 canvas", 600, 40, 0, 0, {300, 0, 300, 40}},
     {"part across four tiles", 600, 560, 256, 0, {200, 200, 320, 185}},
     {"part inside a later tile", 600, 560, 256, 0, {262, 270, 240, 230}},
     {"part of a 4-sample canvas", 600, 200, 0, 4, {150, 10, 320, 185}},
