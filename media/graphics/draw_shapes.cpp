@@ -85,6 +85,21 @@ bool vertexGraph(int handle, GraphData** graph) {
     return *graph != nullptr;
 }
 
+// A draw target cut from a larger graph (a part of a canvas) shares its textures with the
+// rest of that graph: a clear reaches the part's own rectangle, within it, and nothing
+// beyond. False for any other target.
+bool partOfLarger(const ImageRect* area, ImageRect* part) {
+    const GraphData* g = GetGraphData(GraphicsDrawSettings.targets[0].handle);
+    if (g == nullptr || g->orig == nullptr) return false;
+    const GraphArea& a = g->area;
+    if (a.x == 0 && a.y == 0 && a.width == g->orig->width && a.height == g->orig->height) return false;
+    *part = ImageRect{0, 0, a.width, a.height};
+    if (area != nullptr)
+        *part = ImageRect{std::max(area->left, 0), std::max(area->top, 0), std::min(area->right, a.width),
+                          std::min(area->bottom, a.height)};
+    return true;
+}
+
 }  // namespace
 
 int ClearDrawTarget(const ImageRect* rect) {
@@ -92,7 +107,12 @@ int ClearDrawTarget(const ImageRect* rect) {
     // A masked draw still open is finished before the target is wiped.
     FlushPendingMaskDraw();
     const ImageRect* area = rect != nullptr && rect->left >= 0 && rect->top >= 0 ? rect : nullptr;
-    if (device()) return Graphics_Hardware_ClearDrawTarget(area);
+    if (device()) {
+        ImageRect part{};
+        if (!partOfLarger(area, &part)) return Graphics_Hardware_ClearDrawTarget(area);
+        if (part.right <= part.left || part.bottom <= part.top) return 0;
+        return Graphics_Hardware_ClearDrawTarget(&part);
+    }
     MEMIMG* image = GetRealSoftDrawTarget();
     if (!CheckValidMemImg(image)) return -1;
     const DrawSettings& s = GraphicsDrawSettings;

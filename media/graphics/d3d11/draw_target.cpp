@@ -73,6 +73,14 @@ const D3D11GraphTexture* targetTextureOf(int handle, bool tiles = false) {
     return D3D11_TileTexture(&orig->tiles[0]);
 }
 
+// The tile a drawable graph's draws go to first as the draw target (for a part of a larger
+// graph, the tile its corner lies on); null as for targetTextureOf.
+const D3D11GraphTexture* firstTargetTile(int handle) {
+    const D3D11GraphTexture* t = targetTextureOf(handle, true);
+    const GraphOrigData* tiles = t != nullptr ? TargetTiles(GetGraphData(handle, 1)) : nullptr;
+    return tiles != nullptr ? D3D11_TileTexture(&tiles->tiles[0]) : t;
+}
+
 // Per render-target slot, the multisampled texture bound there and the texture its
 // resolve goes to when the slot changes.
 struct PendingResolve {
@@ -136,7 +144,7 @@ int Graphics_D3D11_SetDrawTarget(int /*handle*/, int /*oldSurface*/, GraphData* 
     Graphics_D3D11_FlushVertexBatch(-1, 0);
     // The slot resolves a multisampled first tile; the other tiles' samples reach their
     // textures here.
-    if (const GraphOrigData* was = D3D11_TiledTarget(); was != nullptr) D3D11_ResolveGraph(was);
+    if (const GraphOrigData* was = D3D11_TiledTarget(); was != nullptr) D3D11_ResolveGraph(TilesSource(was));
     D3D11_SetTiledTarget(nullptr);
     if (newShadowMap != nullptr) {
         // A map gets its objects when it is first drawn into.
@@ -151,7 +159,7 @@ int Graphics_D3D11_SetDrawTarget(int /*handle*/, int /*oldSurface*/, GraphData* 
         Graphics_D3D11_BindScreenTarget();
         return Graphics_D3D11_BindDepthBufferForDrawTarget();
     }
-    const D3D11GraphTexture* t = targetTextureOf(newGraph->header.Handle, true);
+    const D3D11GraphTexture* t = firstTargetTile(newGraph->header.Handle);
     if (t == nullptr) return -1;
     const GraphOrigData* orig = newGraph->orig;
     for (int i = 0; i < orig->tileCount; ++i) unbindTexture(D3D11_TileTexture(&orig->tiles[i])->texture);
@@ -159,8 +167,8 @@ int Graphics_D3D11_SetDrawTarget(int /*handle*/, int /*oldSurface*/, GraphData* 
     Graphics_D3D11_DeviceState_SetDepthBuffer(nullptr, nullptr);
     // The previous target's samples reach its texture as it stops being drawn into.
     if (D3D11_BindTargetSlot(0, t, D3D11_TileDrawTexture(t), t->targetView) < 0) return -1;
-    // A graph of several tiles keeps its first bound; draws and clears reach the others.
-    D3D11_SetTiledTarget(orig);
+    // A graph drawn tile by tile keeps its first bound; draws and clears reach the others.
+    D3D11_SetTiledTarget(TargetTiles(newGraph));
     return Graphics_D3D11_BindDepthBufferForDrawTarget();
 }
 
@@ -199,7 +207,7 @@ ID3D11DepthStencilView* D3D11_DepthForTarget(ID3D11Texture2D* target, ID3D11Text
         *depth = map->depthTexture;
         return map->depthView;
     }
-    if (const D3D11GraphTexture* t = targetTextureOf(GraphicsDrawSettings.targets[0].handle, true);
+    if (const D3D11GraphTexture* t = firstTargetTile(GraphicsDrawSettings.targets[0].handle);
         t != nullptr && D3D11_TileDrawTexture(t) == target && t->depthView != nullptr) {
         *depth = t->depthTexture;
         return t->depthView;

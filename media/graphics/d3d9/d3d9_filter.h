@@ -68,6 +68,11 @@ void D3D9_MaskTextures(gpu::IDirect3DTexture9** screen, gpu::IDirect3DTexture9**
 // and nothing changed otherwise.
 gpu::IDirect3DSurface9* D3D9_MaskStepAside();
 void D3D9_MaskStepBack(gpu::IDirect3DSurface9* mask);
+// The draw target was cleared over rect (all of it when null), its depth too: the depth
+// surface masked draws take in place of its multisampled one is emptied there as well.
+void D3D9_MaskTargetCleared(const ImageRect* rect);
+// A multisampled depth surface is going: the stand-in masked draws took for it goes too.
+void D3D9_MaskForgetDepth(gpu::IDirect3DSurface9* real);
 // Whether `target` is the first of the mask tiles standing in for the draw target's tiles.
 bool D3D9_MaskTilesStandIn(gpu::IDirect3DSurface9* target);
 // Tests: the mask image's format instead of the first usable one (unknown: the survey's).

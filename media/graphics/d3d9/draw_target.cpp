@@ -236,7 +236,7 @@ int D3D9_BindTargetSlot(int slot, const D3D9GraphTexture* t, IDirect3DSurface9* 
     if (t == nullptr || surface == nullptr || surface != t->multisample) return 0;
     const GraphOrigData* tiled = D3D9_TiledTarget();
     if (slot != 0 || tiled == nullptr || D3D9_TileTexture(&tiled->tiles[0]) != t) tiled = nullptr;
-    pending[slot] = PendingResolve{surface, t->surface, tiled};
+    pending[slot] = PendingResolve{surface, t->surface, TilesSource(tiled)};
     return 0;
 }
 

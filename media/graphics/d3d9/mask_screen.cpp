@@ -117,10 +117,16 @@ bool masking() { return IsDrawingThroughMask() && M.surface != nullptr; }
 // and target: when the mask screen is larger than the target's depth surface, draws go to
 // a fitted screen of that depth surface's size instead (made only then). A multisampled
 // target's depth surface cannot serve the single-sampled mask screen: there masked draws
-// take a depth surface of the mask screen's own, emptied with every clear of the target.
+// take a single-sampled depth surface of the same size that stands in for it, one for
+// each such surface, emptied wherever the target is cleared.
 struct MaskColour {
     IDirect3DTexture9* texture;
     IDirect3DSurface9* surface;
+    int width, height;
+};
+struct StandInDepth {
+    IDirect3DSurface9* real;     // the multisampled depth surface
+    IDirect3DSurface9* surface;  // its single-sampled stand-in
     int width, height;
 };
 constexpr size_t kMaxFitted = 4;
@@ -128,11 +134,9 @@ struct MaskDepthState {
     std::vector<MaskColour> fitted;  // the latest made last
     MaskColour active;               // what draws go to while masking a one-texture target
     IDirect3DSurface9* depth;        // the depth surface bound with it, null for none
+    IDirect3DSurface9* depthFor;     // the multisampled one it stands in for, if it does
     D3D9GraphTexture* graph;         // the graph whose own depth surface that is
-    IDirect3DSurface9* own;          // the mask screen's own depth surface
-    int ownWidth, ownHeight;
-    IDirect3DSurface9* ownFor;       // the multisampled depth surface it stands in for
-    bool ownStale;                   // that surface was cleared since
+    std::vector<StandInDepth> standIns;
 };
 MaskDepthState D{};
 
@@ -144,17 +148,16 @@ void unbind(IDirect3DSurface9* surface) {
             Graphics_D3D9_DeviceState_SetRenderTarget(nullptr, slot);
 }
 
-void releaseOwnDepth() {
-    if (D.own != nullptr && Direct3DDevice9_IsValid()) {
+void releaseStandIn(StandInDepth& s) {
+    if (s.surface != nullptr && Direct3DDevice9_IsValid()) {
         IDirect3DSurface9* bound = nullptr;
         if (Direct3DDevice9_GetDepthStencilSurface(&bound) == D3D_OK && bound != nullptr) {
-            if (bound == D.own) Direct3DDevice9_SetDepthStencilSurface(nullptr);
+            if (bound == s.surface) Direct3DDevice9_SetDepthStencilSurface(nullptr);
             Direct3D9Object_Release(bound);
         }
     }
-    release(D.own);
-    D.ownWidth = D.ownHeight = 0;
-    D.ownFor = nullptr;
+    if (D.depth == s.surface) D.depth = nullptr, D.depthFor = nullptr;
+    release(s.surface);
 }
 
 void releaseDepthObjects() {
@@ -163,20 +166,23 @@ void releaseDepthObjects() {
         release(c.surface);
         release(c.texture);
     }
-    releaseOwnDepth();
+    for (StandInDepth& s : D.standIns) releaseStandIn(s);
     D = MaskDepthState{};
 }
 
 // A render-target texture of the mask screen's format, width x height, kept among the
-// fitted screens (the oldest goes when there are too many).
+// fitted screens (the oldest the masked draws are not going to goes when there are too
+// many).
 const MaskColour* fittedScreen(int width, int height) {
     for (const MaskColour& c : D.fitted)
         if (c.width == width && c.height == height) return &c;
     if (D.fitted.size() >= kMaxFitted) {
-        unbind(D.fitted.front().surface);
-        release(D.fitted.front().surface);
-        release(D.fitted.front().texture);
-        D.fitted.erase(D.fitted.begin());
+        auto old = D.fitted.begin();
+        if (old->surface == D.active.surface) ++old;
+        unbind(old->surface);
+        release(old->surface);
+        release(old->texture);
+        D.fitted.erase(old);
     }
     MaskColour c{nullptr, nullptr, width, height};
     if (Direct3DDevice9_CreateTexture(UINT(width), UINT(height), 1, D3DUSAGE_RENDERTARGET, screenFormat(),
@@ -191,51 +197,86 @@ const MaskColour* fittedScreen(int width, int height) {
     return &D.fitted.back();
 }
 
-// The mask screen's own single-sampled depth surface of its size, in the format of the
-// one it stands in for.
-bool ownDepth(D3DFORMAT format) {
-    if (D.own != nullptr && D.ownWidth == M.width && D.ownHeight == M.height) return true;
-    releaseOwnDepth();
-    if (Direct3DDevice9_CreateDepthStencilSurface(UINT(M.width), UINT(M.height), format, D3DMULTISAMPLE_NONE, 0,
-                                                  plat::win::FALSE, &D.own) != D3D_OK) {
-        LogFormatUtf16(u"%s  ( %d x %d )\n", u"マスク用深度バッファの作成に失敗しました", M.width, M.height);
-        release(D.own);
-        return false;
+// What masked draws go to with a depth surface of width x height: the mask screen when
+// that surface covers it, else a fitted screen of its size; null when that cannot be made.
+const MaskColour* colourFor(int width, int height) {
+    static MaskColour screen;
+    if (width >= M.width && height >= M.height) {
+        screen = maskScreen();
+        return screen.surface != nullptr ? &screen : nullptr;
     }
-    D.ownWidth = M.width, D.ownHeight = M.height;
-    D.ownStale = true;
-    return true;
+    return fittedScreen(width, height);
+}
+
+// Depth rectangle `rect` (the whole surface when null) of a stand-in emptied, bound for
+// the moment with the screen masked draws go to with it; the device's target, depth
+// surface, viewport and scissor are put back as the state cache holds them. A stand-in
+// that cannot be bound so goes, to be made again empty when next needed.
+void clearStandIn(StandInDepth& s, const ImageRect* rect) {
+    const MaskColour* colour = colourFor(s.width, s.height);
+    if (colour == nullptr) {
+        releaseStandIn(s);
+        D.standIns.erase(D.standIns.begin() + (&s - D.standIns.data()));
+        return;
+    }
+    IDirect3DSurface9* depthWas = nullptr;
+    if (Direct3DDevice9_GetDepthStencilSurface(&depthWas) != D3D_OK) depthWas = nullptr;
+    Direct3DDevice9_SetRenderTarget(0, colour->surface);
+    Direct3DDevice9_SetDepthStencilSurface(s.surface);
+    const D3DRECT r = rect != nullptr ? D3DRECT{rect->left, rect->top, rect->right, rect->bottom} : D3DRECT{};
+    Direct3DDevice9_Clear(rect != nullptr ? 1 : 0, rect != nullptr ? &r : nullptr, D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
+    const D3D9DeviceStateCache& c = D3D9State;
+    Direct3DDevice9_SetRenderTarget(0, c.targets[0] != nullptr ? c.targets[0] : D3D9_ScreenSurface());
+    Direct3DDevice9_SetDepthStencilSurface(depthWas);
+    if (depthWas != nullptr) Direct3D9Object_Release(depthWas);
+    Direct3DDevice9_SetViewport(&c.viewport);
+    Direct3DDevice9_SetScissorRect(&c.scissor);
+}
+
+StandInDepth* standInOf(IDirect3DSurface9* real) {
+    for (StandInDepth& s : D.standIns)
+        if (real != nullptr && s.real == real) return &s;
+    return nullptr;
+}
+
+// The stand-in of a multisampled depth surface, made empty when it has none yet.
+StandInDepth* standInFor(IDirect3DSurface9* real, const D3DSURFACE_DESC& d) {
+    if (StandInDepth* s = standInOf(real); s != nullptr) return s;
+    StandInDepth s{real, nullptr, int(d.Width), int(d.Height)};
+    if (Direct3DDevice9_CreateDepthStencilSurface(d.Width, d.Height, d.Format, D3DMULTISAMPLE_NONE, 0,
+                                                  plat::win::FALSE, &s.surface) != D3D_OK) {
+        LogFormatUtf16(u"%s  ( %d x %d )\n", u"マスク用深度バッファの作成に失敗しました", s.width, s.height);
+        release(s.surface);
+        return nullptr;
+    }
+    D.standIns.push_back(s);
+    clearStandIn(D.standIns.back(), nullptr);
+    return standInOf(real);
 }
 
 // What masked draws onto a one-texture target go to, and the depth surface they take: the
-// target's own when it covers the mask screen, else a fitted screen of its size; for a
-// multisampled one, the mask screen with its own depth surface.
+// target's own (for a multisampled one, its stand-in) when it covers the mask screen, else
+// a fitted screen of its size.
 void chooseMaskTargets(IDirect3DSurface9* real) {
     D.active = maskScreen();
-    D.depth = nullptr, D.graph = nullptr;
+    D.depth = nullptr, D.depthFor = nullptr, D.graph = nullptr;
     D3D9GraphTexture* graph = nullptr;
     IDirect3DSurface9* depth = real != nullptr ? D3D9_DepthForTarget(real, &graph) : nullptr;
     D3DSURFACE_DESC d{};
     if (depth == nullptr || Direct3DSurface9_GetDesc(depth, &d) != D3D_OK) return;
     if (d.MultiSampleType != D3DMULTISAMPLE_NONE) {
-        if (ownDepth(d.Format)) D.depth = D.own, D.ownFor = depth;
-        return;
+        const StandInDepth* s = standInFor(depth, d);
+        if (s == nullptr) return;
+        D.depthFor = depth;
+        depth = s->surface, graph = nullptr;
     }
-    D.depth = depth, D.graph = graph;
-    if (int(d.Width) >= M.width && int(d.Height) >= M.height) return;
-    if (const MaskColour* fitted = fittedScreen(int(d.Width), int(d.Height)); fitted != nullptr) {
-        D.active = *fitted;
+    if (const MaskColour* colour = colourFor(int(d.Width), int(d.Height)); colour != nullptr) {
+        D.active = *colour;
+        D.depth = depth, D.graph = graph;
         return;
     }
     // Without a fitted screen the masked draws go without depth.
-    D.depth = nullptr, D.graph = nullptr;
-}
-
-// The mask screen's own depth surface, while bound, emptied when its target was cleared.
-void refreshOwnDepth() {
-    if (D.own == nullptr || D.depth != D.own || !D.ownStale) return;
-    D.ownStale = false;
-    Direct3DDevice9_Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
+    D.depthFor = nullptr;
 }
 
 // While a target of several tiles is masked: per tile, a mask screen and a mask image of
@@ -463,7 +504,6 @@ int Graphics_D3D9_Mask_CreateScreen_CopyOld(int width, int height) {
             chooseMaskTargets(realTarget());
             Graphics_D3D9_DeviceState_SetRenderTarget(D.active.surface, 0);
             Graphics_D3D9_BindDepthBufferForDrawTarget();
-            refreshOwnDepth();
             const ImageRect& a = GraphicsDrawSettings.drawArea;
             Graphics_D3D9_DeviceState_SetViewportRect(a.left, a.top, a.right, a.bottom);
         }
@@ -515,8 +555,8 @@ int Graphics_D3D9_Mask_DrawEnd(const ImageRect* rect) {
     D3D9DeviceStateCache& c = D3D9State;
     const D3DVIEWPORT9 viewport = c.viewport;
     const D3DVIEWPORT9 first = D3D9_FirstTileViewport(viewport);
-    Graphics_D3D9_DeviceState_SetViewport(&first);
     D3D9_SetTiledTarget(nullptr);
+    Graphics_D3D9_DeviceState_SetViewport(&first);
     int result = 0;
     forEachTilePart(*rect, [&](size_t i, const GraphTextureTile& tile, const plat::win::RECT& part) {
         IDirect3DSurface9* real = D3D9_TileDrawSurface(D3D9_TileTexture(&tile), 0);
@@ -574,26 +614,31 @@ int Graphics_D3D9_Mask_SetUseMaskScreen() {
     }
     Graphics_D3D9_DeviceState_SetRenderTarget(target, 0);
     Graphics_D3D9_BindDepthBufferForDrawTarget();
-    refreshOwnDepth();
     const ImageRect& a = GraphicsDrawSettings.drawArea;
     Graphics_D3D9_DeviceState_SetViewportRect(a.left, a.top, a.right, a.bottom);
     return 0;
 }
 
 IDirect3DSurface9* D3D9_MaskStepAside() {
-    // A clear of the target empties the mask screen's own depth surface standing in for
-    // its depth, at once while it is bound, else when it is bound next.
-    if (D.own != nullptr) {
-        D3D9GraphTexture* graph = nullptr;
-        if (D3D9_DepthForTarget(realTarget(), &graph) == D.ownFor) D.ownStale = true;
-    }
     if (!masking()) return nullptr;
     IDirect3DSurface9* mask = D3D9State.targets[0];
     if (onTiles()) D3D9_SetTiledTarget(T.real);
     Graphics_D3D9_DeviceState_SetRenderTarget(realTarget(), 0);
     // The clear reaches the target's own depth surface.
-    if (D.own != nullptr && D.depth == D.own) Direct3DDevice9_SetDepthStencilSurface(D.ownFor);
+    if (D.depthFor != nullptr) Direct3DDevice9_SetDepthStencilSurface(D.depthFor);
     return mask;
+}
+
+void D3D9_MaskTargetCleared(const ImageRect* rect) {
+    D3D9GraphTexture* graph = nullptr;
+    if (StandInDepth* s = standInOf(D3D9_DepthForTarget(realTarget(), &graph)); s != nullptr) clearStandIn(*s, rect);
+}
+
+void D3D9_MaskForgetDepth(IDirect3DSurface9* real) {
+    if (StandInDepth* s = standInOf(real); s != nullptr) {
+        releaseStandIn(*s);
+        D.standIns.erase(D.standIns.begin() + (s - D.standIns.data()));
+    }
 }
 
 bool D3D9_MaskTilesStandIn(IDirect3DSurface9* target) {
@@ -604,10 +649,7 @@ void D3D9_MaskStepBack(IDirect3DSurface9* mask) {
     if (mask == nullptr) return;
     if (T.real != nullptr && D3D9_TiledTarget() == T.real) D3D9_SetTiledTarget(&T.orig);
     Graphics_D3D9_DeviceState_SetRenderTarget(mask, 0);
-    if (D.own != nullptr && D.depth == D.own) {
-        Direct3DDevice9_SetDepthStencilSurface(D.own);
-        refreshOwnDepth();
-    }
+    if (D.depthFor != nullptr) Direct3DDevice9_SetDepthStencilSurface(D.depth);
 }
 
 bool D3D9_MaskDepth(IDirect3DSurface9* target, IDirect3DSurface9** depth, D3D9GraphTexture** graph) {

@@ -70,19 +70,21 @@ IDirect3DSurface9* currentTarget() {
 // The graph's own depth buffer bound by the last depth bind, if any.
 IDirect3DSurface9* boundGraphDepth = nullptr;
 
-// The tile of draw-target graph `handle` with a depth surface, while `target` is its surface.
+// The tile of draw-target graph `handle` with a depth surface, while `target` is its surface
+// (the first tile it is drawn into: a part of a larger graph may start on any).
 D3D9GraphTexture* graphDepthOf(int handle, IDirect3DSurface9* target) {
     const GraphData* g = GetGraphData(handle, 1);
     if (g == nullptr || g->orig == nullptr || !g->orig->request.drawable || g->orig->tiles == nullptr) return nullptr;
-    D3D9GraphTexture* t = D3D9_TileTexture(&g->orig->tiles[0]);
-    if (t->depth == nullptr) return nullptr;
-    for (IDirect3DSurface9* face : t->faces)
-        if (face != nullptr && face == target) return t;
+    for (int i = 0; i < g->orig->tileCount; ++i) {
+        D3D9GraphTexture* t = D3D9_TileTexture(&g->orig->tiles[i]);
+        if (t->depth == nullptr) continue;
+        for (IDirect3DSurface9* face : t->faces)
+            if (face != nullptr && face == target) return t;
+        if (t->surface == target || (t->multisample != nullptr && t->multisample == target)) return t;
+    }
     // Mask tiles standing in for the graph's tiles draw with its depth surface too.
-    return t->surface == target || (t->multisample != nullptr && t->multisample == target) ||
-                   D3D9_MaskTilesStandIn(target)
-               ? t
-               : nullptr;
+    D3D9GraphTexture* first = D3D9_TileTexture(&g->orig->tiles[0]);
+    return first->depth != nullptr && D3D9_MaskTilesStandIn(target) ? first : nullptr;
 }
 
 // Texels already in 8-bit ARGB order read back as they are stored: a rectangle inside one
@@ -224,8 +226,8 @@ int Graphics_D3D9_SetDrawTarget(int /*handle*/, int /*oldSurface*/, GraphData* n
     if (!Direct3DDevice9_IsValid()) return -1;
     Graphics_D3D9_FlushVertexBatch(0);
     IDirect3DSurface9* surface = D3D9_ScreenSurface();
-    // A graph of several tiles is drawn tile by tile while it is the target; its first
-    // tile stays bound.
+    // A graph of several tiles, or a part of a larger one away from its corner, is drawn
+    // tile by tile while it is the target; its first tile stays bound.
     D3D9_SetTiledTarget(nullptr);
     if (newShadowMap != nullptr) {
         // A map gets its objects when it is first drawn into.
@@ -239,20 +241,16 @@ int Graphics_D3D9_SetDrawTarget(int /*handle*/, int /*oldSurface*/, GraphData* n
     if (newGraph != nullptr) {
         const GraphOrigData* orig = newGraph->orig;
         if (orig == nullptr || !orig->request.drawable || orig->tileCount < 1) return -1;
-        const D3D9GraphTexture* t = D3D9_TileTexture(&orig->tiles[0]);
-        if (t->surface == nullptr) return -1;
-        // The graph's own texture cannot be read while it is drawn into.
-        if (D3D9State.texture == t->texture) Graphics_D3D9_DeviceState_SetTexture(nullptr);
-        surface = D3D9_TileDrawSurface(t, 0);
-        graphTexture = t;
-        if (orig->tileCount > 1) {
-            for (int i = 1; i < orig->tileCount; ++i) {
-                const D3D9GraphTexture* more = D3D9_TileTexture(&orig->tiles[i]);
-                if (more->surface == nullptr) return -1;
-                if (D3D9State.texture == more->texture) Graphics_D3D9_DeviceState_SetTexture(nullptr);
-            }
-            D3D9_SetTiledTarget(orig);
+        for (int i = 0; i < orig->tileCount; ++i) {
+            const D3D9GraphTexture* t = D3D9_TileTexture(&orig->tiles[i]);
+            if (t->surface == nullptr) return -1;
+            // The graph's own textures cannot be read while it is drawn into.
+            if (D3D9State.texture == t->texture) Graphics_D3D9_DeviceState_SetTexture(nullptr);
         }
+        const GraphOrigData* tiles = TargetTiles(newGraph);
+        graphTexture = D3D9_TileTexture(tiles != nullptr ? &tiles->tiles[0] : &orig->tiles[0]);
+        surface = D3D9_TileDrawSurface(graphTexture, 0);
+        D3D9_SetTiledTarget(tiles);
     }
     // The previous target's samples reach its texture as it stops being drawn into.
     if (D3D9_BindTargetSlot(0, graphTexture, surface) < 0) return -1;
@@ -260,6 +258,7 @@ int Graphics_D3D9_SetDrawTarget(int /*handle*/, int /*oldSurface*/, GraphData* n
 }
 
 void D3D9_ForgetGraphDepth(IDirect3DSurface9* depth) {
+    D3D9_MaskForgetDepth(depth);
     if (depth == nullptr || depth != boundGraphDepth) return;
     boundGraphDepth = nullptr;
     if (Direct3DDevice9_IsValid()) Direct3DDevice9_SetDepthStencilSurface(D3D9BackendSys.depthSurface);
@@ -298,10 +297,15 @@ int Graphics_D3D9_BindDepthBufferForDrawTarget() {
     if (t != nullptr && depth == t->depth) {
         boundGraphDepth = t->depth;
         if (!t->depthCleared) {
-            // A new depth surface reads as "nothing in front" over its whole size.
+            // A new depth surface reads as "nothing in front" over its whole size, also
+            // beyond a part of its graph that is the target.
+            const GraphOrigData* tiled = D3D9_TiledTarget();
+            D3D9_SetTiledTarget(nullptr);
             const D3DVIEWPORT9 whole{0, 0, desc.Width, desc.Height, 0.0f, 1.0f};
-            Graphics_D3D9_DeviceState_SetViewport(&whole);
+            Direct3DDevice9_SetViewport(&whole);
             Direct3DDevice9_Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
+            D3D9_SetTiledTarget(tiled);
+            Direct3DDevice9_SetViewport(&D3D9State.viewport);
             const ImageRect& a = GraphicsDrawSettings.drawArea;
             if (a.right > a.left && a.bottom > a.top)
                 Graphics_D3D9_DeviceState_SetViewportRect(a.left, a.top, a.right, a.bottom);

@@ -84,6 +84,7 @@ int Graphics_D3D9_ClearDrawTarget(const ImageRect* rect) {
     if (D3D9BackendSys.depthSurface != nullptr)
         Direct3DDevice9_Clear(rect != nullptr ? 1 : 0, rect != nullptr ? &r : nullptr, D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
     D3D9_MaskStepBack(mask);
+    if (D3D9BackendSys.depthSurface != nullptr) D3D9_MaskTargetCleared(rect);
     const ImageRect& a = s.drawArea;
     if (a.right > a.left && a.bottom > a.top) Graphics_D3D9_DeviceState_SetViewportRect(a.left, a.top, a.right, a.bottom);
     return 0;

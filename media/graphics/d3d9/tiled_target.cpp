@@ -1,8 +1,9 @@
-// Direct3D 9 draw targets of several tiles: a drawable graph wider or higher than the
-// largest texture is drawn tile by tile. Each draw and clear runs once per tile it touches,
-// into that tile's surface, with the viewport and scissor clipped to the tile: screen
-// positions are moved by the tile's offset, transformed ones through a projection moved
-// onto the tile; pixel reads go to the tile that holds the pixel.
+// Direct3D 9 draw targets drawn tile by tile: a drawable graph wider or higher than the
+// largest texture, and a part of a larger graph (its tiles placed from the part's corner).
+// Each draw and clear runs once per tile it touches, into that tile's surface, with the
+// viewport and scissor clipped to the tile and to the target: screen positions are moved
+// by the tile's offset, transformed ones through a projection moved onto the tile; pixel
+// reads go to the tile that holds the pixel.
 #include <algorithm>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "media/graphics/d3d9/d3d9_state.h"
 #include "media/graphics/d3d9/d3d9_tiled.h"
 #include "media/graphics/graphics_state.h"
+#include "media/graphics/hwdraw/graph_tiles.h"
 #include "media/graphics/render_state.h"
 
 namespace ZaDod {
@@ -38,7 +40,12 @@ Area intersect(const Area& a, const Area& b) {
                 std::min(a.bottom, b.bottom)};
 }
 
-Area tileArea(const GraphTextureTile& t) { return Area{t.x, t.y, t.x + t.usedWidth, t.y + t.usedHeight}; }
+// A tile's pixels in the target's coordinates, within the target (a part's tiles reach
+// beyond it).
+Area tileArea(const GraphTextureTile& t) {
+    const Area a{t.x, t.y, t.x + t.usedWidth, t.y + t.usedHeight};
+    return tiledTarget != nullptr ? intersect(a, Area{0, 0, tiledTarget->width, tiledTarget->height}) : a;
+}
 
 // The viewport the front set (the draw area), in graph coordinates.
 Area drawArea() {
@@ -127,9 +134,7 @@ void D3D9_NoteVertexConstants(UINT first, const float* data, UINT count) {
                       projectionConstants[r - kProjectionRegister]);
 }
 
-void D3D9_SetTiledTarget(const GraphOrigData* orig) {
-    tiledTarget = orig != nullptr && orig->tileCount > 1 && !orig->request.cubeMap ? orig : nullptr;
-}
+void D3D9_SetTiledTarget(const GraphOrigData* orig) { tiledTarget = DrawnTileByTile(orig) ? orig : nullptr; }
 
 const GraphOrigData* D3D9_TiledTarget() { return tiledTarget; }
 
@@ -139,7 +144,7 @@ const GraphOrigData* D3D9_TiledRedirect() {
 }
 
 void D3D9_ForgetTiledTarget(const GraphOrigData* orig) {
-    if (tiledTarget == orig) tiledTarget = nullptr;
+    if (tiledTarget != nullptr && TilesSource(tiledTarget) == orig) tiledTarget = nullptr;
 }
 
 HRESULT D3D9_DrawTiled(IDirect3DDevice9* device, const void* data, UINT vertices, UINT stride,
@@ -178,19 +183,21 @@ HRESULT D3D9_DrawTiled(IDirect3DDevice9* device, const void* data, UINT vertices
 
 D3DVIEWPORT9 D3D9_FirstTileViewport(const D3DVIEWPORT9& viewport) {
     if (tiledTarget == nullptr) return viewport;
+    const GraphTextureTile& first = tiledTarget->tiles[0];
     const Area a = intersect(Area{int(viewport.X), int(viewport.Y), int(viewport.X + viewport.Width),
                                   int(viewport.Y + viewport.Height)},
-                             tileArea(tiledTarget->tiles[0]));
+                             tileArea(first));
     if (a.empty()) return D3DVIEWPORT9{0, 0, 1, 1, viewport.MinZ, viewport.MaxZ};
-    return D3DVIEWPORT9{DWORD(a.left), DWORD(a.top), DWORD(a.right - a.left), DWORD(a.bottom - a.top), viewport.MinZ,
-                        viewport.MaxZ};
+    return D3DVIEWPORT9{DWORD(a.left - first.x), DWORD(a.top - first.y), DWORD(a.right - a.left),
+                        DWORD(a.bottom - a.top), viewport.MinZ, viewport.MaxZ};
 }
 
 RECT D3D9_FirstTileScissor(const RECT& rect) {
     if (tiledTarget == nullptr) return rect;
-    const Area a = intersect(Area{int(rect.left), int(rect.top), int(rect.right), int(rect.bottom)},
-                             tileArea(tiledTarget->tiles[0]));
-    return a.empty() ? RECT{0, 0, 1, 1} : RECT{a.left, a.top, a.right, a.bottom};
+    const GraphTextureTile& first = tiledTarget->tiles[0];
+    const Area a = intersect(Area{int(rect.left), int(rect.top), int(rect.right), int(rect.bottom)}, tileArea(first));
+    if (a.empty()) return RECT{0, 0, 1, 1};
+    return RECT{a.left - first.x, a.top - first.y, a.right - first.x, a.bottom - first.y};
 }
 
 HRESULT D3D9_ClearTiled(IDirect3DDevice9* device, DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR colour,
@@ -200,6 +207,7 @@ HRESULT D3D9_ClearTiled(IDirect3DDevice9* device, DWORD count, const D3DRECT* re
     for (int i = 0; i < orig->tileCount; ++i) {
         const GraphTextureTile& tile = orig->tiles[i];
         const Area clip = tileArea(tile);
+        if (clip.empty()) continue;
         std::vector<D3DRECT> moved;
         for (DWORD r = 0; r < count && rects != nullptr; ++r) {
             const Area a = intersect(Area{int(rects[r].x1), int(rects[r].y1), int(rects[r].x2), int(rects[r].y2)},

@@ -49,8 +49,9 @@ HRESULT Direct3DDevice9_EndScene() { return device()->EndScene(); }
 
 HRESULT Direct3DDevice9_Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR colour, float z,
                               DWORD stencil) {
-    // A target of several tiles is cleared tile by tile (its depth goes with the first).
-    if (D3D9_TiledRedirect() != nullptr && (flags & D3DCLEAR_TARGET))
+    // A target drawn tile by tile is cleared tile by tile, its depth in each tile's place
+    // as the tile's draws test it.
+    if (D3D9_TiledRedirect() != nullptr && (flags & (D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER)))
         return D3D9_ClearTiled(device(), count, rects, flags, colour, z, stencil);
     return device()->Clear(count, rects, flags, colour, z, stencil);
 }

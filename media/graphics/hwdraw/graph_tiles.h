@@ -72,13 +72,26 @@ bool ForEachTilePart(const GraphOrigData* orig, int x, int y, int w, int h, Fn&&
     return failed == 0 && covered == (long long)w * h;
 }
 
-// The draw target's graph when it has several tiles (a plain graph wider or higher than
-// the largest texture), else null.
-inline const GraphOrigData* TiledDrawTargetGraph() {
-    const GraphData* g = GetGraphData(GraphicsDrawSettings.targets[0].handle);
-    const GraphOrigData* orig = g != nullptr ? g->orig : nullptr;
-    return orig != nullptr && orig->tiles != nullptr && orig->tileCount > 1 && !orig->request.cubeMap ? orig : nullptr;
+// Whether a draw target's tiles (as TargetTiles gives them) are drawn tile by tile: there
+// are several, or the first does not lie at the target's corner.
+inline bool DrawnTileByTile(const GraphOrigData* tiles) {
+    return tiles != nullptr && tiles->tiles != nullptr && tiles->tileCount >= 1 && !tiles->request.cubeMap &&
+           (tiles->tileCount > 1 || tiles->tiles[0].x != 0 || tiles->tiles[0].y != 0);
 }
+
+// The tiles a drawable graph is drawn into, placed in the graph's own coordinates, when it
+// is drawn tile by tile; else null. A plain graph of several tiles (wider or higher than
+// the largest texture) answers its own record. A graph cut from a larger one (a part of a
+// canvas) answers a record of the tiles its rectangle lies on, each placed where it lies
+// from the part's corner, of the part's size: drawing into the part lands at its place in
+// the image it was cut from. One record serves the last graph asked about.
+const GraphOrigData* TargetTiles(const GraphData* graph);
+// TargetTiles of the draw target (slot 0).
+inline const GraphOrigData* TiledDrawTargetGraph() {
+    return TargetTiles(GetGraphData(GraphicsDrawSettings.targets[0].handle));
+}
+// The graph record whose tiles `tiles` (a TargetTiles answer) are.
+const GraphOrigData* TilesSource(const GraphOrigData* tiles);
 
 // A graph record for `count` tiles at `tiles` that stand in for the tiles of `real` (each
 // tile naming its own texture record), for the tiled draws to take as the draw target.

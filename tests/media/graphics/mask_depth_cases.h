@@ -8,6 +8,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "media/graphics/mask.h"
 #include "media/graphics/render_settings.h"
 #include "media/graphics/render_state.h"
+#include "platform/gpu/face_com.h"
 #include "platform/gpu/journal.h"
 #include "platform/gpu/profile.h"
 #include "tests/media/graphics/hardware_draw_cases.h"
@@ -44,19 +46,21 @@ inline void quad(int width, int height, int x1, int y1, int x2, int y2, float z,
     EndMaskDraw(&r);
 }
 
-// A draw target of the case: the screen (handle -2), or a canvas of its own.
+// A draw target of the case: the screen (handle -2), or a canvas of its own (of `samples`
+// samples a pixel when more than 1).
 struct Target {
     const char* name;
     int width, height;
     bool ownDepth;
+    int samples = 0;
 };
 
 inline int makeTarget(const Target& t) {
-    if (t.width == kW && t.height == kH && !t.ownDepth) return -2;
-    if (!t.ownDepth) return MakeDrawableGraph(t.width, t.height, 0);
+    if (t.width == kW && t.height == kH && !t.ownDepth && t.samples == 0) return -2;
     SetupGraphParam param{};
     InitSetupGraphParamDrawable(&param, 32, 0);
-    param.depthBuffer = 1;
+    param.depthBuffer = t.ownDepth ? 1 : 0;
+    param.multiSampleCount = t.samples;
     return MakeGraphFromParam(&param, t.width, t.height, 0, 0, 0, 0);
 }
 
@@ -177,6 +181,136 @@ void fittedScreenRefused(Start start, const char* failing) {
     EXPECT_EQ(pixelAt(100, 108), rgb(0, 0, 0));
     DeleteMaskScreen();
     TerminateLibrary();
+}
+
+// A clear between a near and a far quad: of a rectangle beside both, of a rectangle over
+// the right half of the near one, or of the whole target.
+enum ClearKind { kRectBeside, kRectOverNear, kWholeClear, kClearKinds };
+inline const char* const kClearNames[] = {"a rectangle cleared beside", "a rectangle cleared over the near quad",
+                                          "the whole target cleared"};
+// The mask while both quads are drawn: not in use, in use and open, or in use with the
+// checkerboard's odd cells blocked.
+enum MaskUse { kMaskOff, kMaskOpen, kMaskPatterned, kMaskUses };
+inline const char* const kMaskUseNames[] = {"mask off", "mask open", "mask patterned"};
+
+inline void fillMask(MaskUse use) {
+    if (use == kMaskPatterned) {
+        maskcases::checkerboard();
+        return;
+    }
+    int pitch = 0, width = 0, height = 0;
+    uint8_t* mask = GetMaskBuffer(&pitch, &width, &height);
+    ASSERT_NE(mask, nullptr);
+    for (int y = 0; y < height; ++y) std::fill_n(mask + size_t(y) * size_t(pitch), width, uint8_t(0));
+}
+
+// Near (red) over [x, x + 60), the clear, then far (green) over [x + 15, x + 75), on a band
+// by the target's right and bottom edges: the clear empties colour and depth where it
+// reaches and nowhere else, so the near quad stays in front wherever it is left.
+inline void nearClearFar(const Target& t, int handle, ClearKind clear, MaskUse use) {
+    SCOPED_TRACE(std::string(t.name) + ", " + kClearNames[clear] + ", " + kMaskUseNames[use]);
+    ASSERT_EQ(SetDrawTarget(handle), 0);
+    identityCamera();
+    ClearDrawTarget(nullptr);
+    fillMask(use);
+    const int x = t.width - 100, y1 = t.height - 40, y2 = t.height - 2;
+    ASSERT_EQ(SetUseMaskScreenFlag(use != kMaskOff), 0);
+    SetUseZBuffer3D(1);
+    quad(t.width, t.height, x, y1, x + 60, y2, 3.0f, 0xFFFF0000u);
+    const ImageRect rects[2] = {{x - 40, y1 - 4, x - 10, y2}, {x + 30, y1 - 4, x + 60, y2}};
+    ClearDrawTarget(clear == kWholeClear ? nullptr : &rects[clear]);
+    quad(t.width, t.height, x + 15, y1, x + 75, y2, 7.0f, 0xFF00FF00u);
+    SetUseZBuffer3D(0);
+    ASSERT_EQ(SetUseMaskScreenFlag(0), 0);
+    // Columns inside each part of the band, two rows.
+    const int left = x - 30, top = y1 + 4, right = x + 81, bottom = y2 - 5;
+    const std::vector<unsigned> band = maskcases::targetPixels(left, top, right, bottom);
+    ASSERT_EQ(band.size(), size_t(right - left) * size_t(bottom - top));
+    for (const int py : {top, bottom - 1})
+        for (const int dx : {-30, -20, 5, 12, 20, 27, 35, 50, 57, 65, 72, 80}) {
+            const int px = x + dx;
+            unsigned want = rgb(0, 0, 0);
+            const bool nearLeft = dx < 60 && clear != kWholeClear && !(clear == kRectOverNear && dx >= 30);
+            if (use == kMaskPatterned && ((px / 8 + py / 8) & 1)) want = rgb(0, 0, 0);
+            else if (dx >= 0 && nearLeft) want = rgb(255, 0, 0);
+            else if (dx >= 15 && dx < 75) want = rgb(0, 255, 0);
+            EXPECT_EQ(band[size_t(py - top) * size_t(right - left) + size_t(px - left)], want)
+                << "at " << px << ", " << py;
+        }
+    ASSERT_EQ(SetDrawTarget(-2), 0);
+}
+
+// Clears between near and far quads on screens of 1 and 4 samples a pixel and on canvases
+// with depth (single and multisampled, with depth of their own or the screen's), all
+// drawn to in turn in each round, the mask grown first, through every kind of device
+// re-creation: wherever a target has depth the near quad stays over the far one outside
+// what was cleared.
+template <class Start>
+void clearsBetween(Renderer r, Start start) {
+    for (const int samples : {0, 4}) {
+        SCOPED_TRACE(testing::Message() << samples << "-sample screen");
+        std::vector<Target> targets = {{"screen", kW, kH, false},
+                                       {"canvas with its own depth", 320, 240, true},
+                                       {"4-sample canvas with its own depth", 320, 240, true, 4},
+                                       {"1100 x 600 4-sample canvas with its own depth", 1100, 600, true, 4}};
+        if (samples == 0) targets.push_back({"canvas", 320, 240, false});
+        for (Growth g : {kScreenMask, kLargeMask}) {
+            SCOPED_TRACE(kGrowthNames[g]);
+            ASSERT_TRUE(start(samples));
+            growMask(g);
+            std::vector<int> handles;
+            for (const Target& t : targets) {
+                handles.push_back(makeTarget(t));
+                ASSERT_NE(handles.back(), -1) << t.name;
+            }
+            for (int round = 0; round <= recreation::kLosses; ++round) {
+                SCOPED_TRACE(round == 0 ? "before any re-creation" : recreation::kLossNames[round - 1]);
+                if (round > 0) recreation::loseDevice(r, recreation::Loss(round - 1));
+                for (int clear = 0; clear < kClearKinds; ++clear)
+                    for (int use = 0; use < kMaskUses; ++use)
+                        for (size_t i = 0; i < targets.size(); ++i)
+                            nearClearFar(targets[i], handles[i], ClearKind(clear), MaskUse(use));
+            }
+            for (int h : handles)
+                if (h >= 0) SubHandle(h);
+            DeleteMaskScreen();
+            TerminateLibrary();
+        }
+    }
+    GraphicsSys.screenMultiSampleCount = GraphicsSys.screenMultiSampleQuality = 0;
+}
+
+// The device objects alive stay as many over 40 rounds of clears and masked 3D on a
+// multisampled screen and multisampled canvases drawn in turn, one of them made and
+// deleted in each round, each round a frame.
+template <class Start>
+void objectsFlat(Start start) {
+    ASSERT_TRUE(start(4));
+    growMask(kScreenMask);
+    const std::vector<Target> targets = {{"screen", kW, kH, false},
+                                         {"4-sample canvas with its own depth", 320, 240, true, 4},
+                                         {"1100 x 600 4-sample canvas with its own depth", 1100, 600, true, 4}};
+    std::vector<int> handles;
+    for (const Target& t : targets) handles.push_back(makeTarget(t));
+    long after = 0;
+    for (int round = 0; round < 40; ++round) {
+        for (size_t i = 0; i < targets.size(); ++i)
+            nearClearFar(targets[i], handles[i], ClearKind(round % kClearKinds), MaskUse(round / kClearKinds % kMaskUses));
+        // A canvas made for the round and gone after it takes its objects with it.
+        const Target fresh{"4-sample canvas of the round", 200, 150, true, 4};
+        const int made = makeTarget(fresh);
+        nearClearFar(fresh, made, ClearKind(round % kClearKinds), kMaskOpen);
+        SubHandle(made);
+        // Rounds are frames of their own.
+        ASSERT_EQ(FlipScreen(), 0);
+        // Every kind of clear under every use of the mask has been met once.
+        if (round == kClearKinds * kMaskUses - 1) after = plat::gpu::LiveComObjectsForTest();
+    }
+    EXPECT_EQ(plat::gpu::LiveComObjectsForTest(), after);
+    for (int h : handles) SubHandle(h);
+    DeleteMaskScreen();
+    TerminateLibrary();
+    GraphicsSys.screenMultiSampleCount = GraphicsSys.screenMultiSampleQuality = 0;
 }
 
 }  // namespace maskdepth

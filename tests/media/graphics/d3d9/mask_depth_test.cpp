@@ -26,6 +26,14 @@ TEST_F(D3D9MaskDepth, NearStaysOverFarUnderTheMaskOnEveryTarget) {
   maskdepth::run(renderertest::kD3D9, startWith);
 }
 
+TEST_F(D3D9MaskDepth, AClearEmptiesDepthOnlyWhereItReachesOnEveryTarget) {
+  maskdepth::clearsBetween(renderertest::kD3D9, startWith);
+}
+
+TEST_F(D3D9MaskDepth, DeviceObjectsStayFlatOverRoundsOfClearsOnMultisampledTargets) {
+  maskdepth::objectsFlat(startWith);
+}
+
 TEST_F(D3D9MaskDepth, AFittedScreenThatCannotBeMadeLeavesMaskedDrawsLanding) {
   maskdepth::fittedScreenRefused(startWith, "d3d9.CreateTexture");
 }
