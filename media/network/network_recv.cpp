@@ -174,7 +174,11 @@ int receiveAll(NetworkHandleRecord* r, char* into, uint32_t size) {
 
 }  // namespace
 
-bool NetworkCaughtUp(const NetworkHandleRecord* r) { return r->MessageSizes.DataLength == 0; }
+bool NetworkIsRead(const NetworkHandleRecord* r) { return r->GameReads != 0; }
+
+// A handle the game never asked has no message the game waits for, whatever it holds: a
+// peer that stops halfway through its first long message is not the game's to wait for.
+bool NetworkCaughtUp(const NetworkHandleRecord* r) { return r->GameReads && r->MessageSizes.DataLength == 0; }
 
 bool NetworkRecvRoom(NetworkHandleRecord* r) {
   const uint64_t own = unreadOf(r);
@@ -187,13 +191,14 @@ bool NetworkRecvRoom(NetworkHandleRecord* r) {
   const int live = HandleManageArray[HANDLETYPE_NETWORK].Num;
   if (own < NetworkLimits.RecvTotalMax / static_cast<uint64_t>(live > 1 ? live : 1)) return true;
   // A message longer than the share would never complete on its share alone while
-  // others hold the cap. When the game has read all that came before it on this handle,
-  // it is the message the game waits for: it goes on to its end on a reservation of its
+  // others hold the cap. When the game reads this handle and has read all that came
+  // before it there, it is the message the game waits for: it goes on to its end on a reservation of its
   // whole size, made once. The reservations together stay within their cap, so memory
   // stays bounded however many handles stop halfway through long messages, and a
   // message that has one always completes (as its peer sends), so they cannot all wait on
-  // each other. A handle the game does not read holds complete messages after its first
-  // one, and is held at its share again.
+  // each other. A handle the game never asked reserves nothing, however long its
+  // message: it stays at its share, so peers nobody reads cannot take the room kept for
+  // those that are read.
   if (r->RecvReserved > 0) return true;
   if (!r->RecvInMessage || !NetworkCaughtUp(r)) return false;
   if (Network.RecvReserved + r->RecvMessageSize > NetworkLimits.RecvReserveMax) return false;
@@ -214,7 +219,7 @@ int RecvSocket(int handle) {
   return ReceiveOn(NetworkRecord(handle));
 }
 
-int ReceiveOn(NetworkHandleRecord* r) {
+int ReceiveOn(NetworkHandleRecord* r, uint64_t turn) {
   r = BeginTransfer(r, &Network.RecvRunning, &NetworkHandleRecord::RecvPending, u"RecvSocket");
   if (!r) return -1;
   int result = 0;
@@ -227,6 +232,7 @@ int ReceiveOn(NetworkHandleRecord* r) {
     r->RecvPass = Network.PumpPass;
     r->RecvPassTaken = 0;
   }
+  uint64_t taken = 0;
   while (result == 0 && r->LengthPrefixFlag) {
     r->RecvPending = 0;
     // A full queue (the handle's, or all handles') leaves the bytes in the socket, where
@@ -236,12 +242,12 @@ int ReceiveOn(NetworkHandleRecord* r) {
       r->RecvHeld = 1;
       break;
     }
-    // The second half of a pass's budget is kept for the handles the game has caught up
-    // with: a socket event of a connection the game reads finds room in the pass it
-    // comes in, however many unread connections came before it.
+    // The second half of a pass's budget is kept for the connections the game reads: one
+    // finds room in the pass its bytes come in, however many unread connections took
+    // their turns first. A turn of the pass ends at its share.
     const uint64_t passMax =
-        NetworkCaughtUp(r) ? NetworkLimits.PassTotalMax : NetworkLimits.PassTotalMax - NetworkLimits.PassTotalMax / 2;
-    if (r->RecvPassTaken >= NetworkLimits.RecvPassMax || Network.PassTaken >= passMax) {
+        NetworkIsRead(r) ? NetworkLimits.PassTotalMax : NetworkLimits.PassTotalMax - NetworkLimits.PassTotalMax / 2;
+    if (r->RecvPassTaken >= NetworkLimits.RecvPassMax || Network.PassTaken >= passMax || taken >= turn) {
       r->RecvPending = 1;
       break;
     }
@@ -271,6 +277,7 @@ int ReceiveOn(NetworkHandleRecord* r) {
     if (got <= 0 || result != 0) break;
     r->RecvPassTaken += static_cast<uint64_t>(got);
     Network.PassTaken += static_cast<uint64_t>(got);
+    taken += static_cast<uint64_t>(got);
     r = TransferPumpStep(r);
     if (!r) break;
     if (!full && !r->RecvPending) break;
@@ -284,7 +291,9 @@ namespace {
 // The record of a handle with a complete message, and that message's size.
 NetworkHandleRecord* oldestMessage(int handle, uint32_t* size) {
   NetworkHandleRecord* r = NetworkRecord(handle);
-  if (!r || r->MessageSizes.DataLength < 4) return nullptr;
+  if (!r) return nullptr;
+  r->GameReads = 1;
+  if (r->MessageSizes.DataLength < 4) return nullptr;
   RingBufferRead(&r->MessageSizes, size, 4, 1);
   return r;
 }

@@ -562,9 +562,10 @@ TEST_F(PeerTest, ARequestOnAConnectionThatIsReadIsServedInTheNextPassWhileFloode
   ASSERT_NO_FATAL_FAILURE(acceptPeers(peers, kFrames, kBody));
   std::vector<Flood> flooders(peers.begin(), peers.begin() + kFlooders);
   const Flood& game = peers[kFlooders];
-  // Until each flooder holds a complete message, the game has caught up with it too.
+  // Each flooder holds a complete message; the game never asks them.
   auto allHoldOne = [&] {
-    return std::all_of(flooders.begin(), flooders.end(), [](const Flood& p) { return GetNetworkMessageSize(p.handle) >= 0; });
+    return std::all_of(flooders.begin(), flooders.end(),
+                       [](const Flood& p) { return record(p.handle)->MessageSizes.DataLength >= 4; });
   };
   for (int i = 0; i < 10000 && !allHoldOne(); ++i) {
     feed(flooders);
