@@ -1,5 +1,6 @@
 // Receiving: length prefixes and message bodies from the socket into the receive ring,
 // and complete messages handed out one by one.
+#include <algorithm>
 #include <cstring>
 
 #include "media/base/log.h"
@@ -118,9 +119,10 @@ int receiveInto(NetworkHandleRecord* r, uint32_t want) {
 // The most of a body one read takes, so that a pass keeps to its share.
 constexpr uint32_t kBodyStep = 256u * 1024;
 
-// Receives the rest of the current body into the ring, a step at a time: the count, or -1.
-int receiveBody(NetworkHandleRecord* r) {
-  int got = receiveInto(r, r->RecvRemain < kBodyStep ? r->RecvRemain : kBodyStep);
+// Receives up to `want` bytes (at most the rest) of the current body into the ring: the
+// count, or -1.
+int receiveBody(NetworkHandleRecord* r, uint32_t want) {
+  int got = receiveInto(r, want);
   if (got <= 0) return got;
   r->RecvRemain -= static_cast<uint32_t>(got);
   if (r->RecvRemain == 0) completeMessage(r);
@@ -254,8 +256,10 @@ int ReceiveOn(NetworkHandleRecord* r, uint64_t turn) {
     // A long body that is all in the socket stays there until the message is read; one
     // still coming goes straight into the ring. Prefixes and short bodies are read a
     // chunk at a time, so that one call takes several small messages.
-    // The loop goes on after a chunk read that took all it asked for; a body read ends
-    // at its message, and what follows brings another read event.
+    // The loop goes on after a read that took all it asked for, over the ends of
+    // messages, until the socket runs dry or the turn or budget ends.
+    // A read takes no more than is left of the turn, so that turns come out even.
+    const uint64_t turnLeft = turn - taken;
     bool full;
     int got;
     if (r->RecvInMessage && r->RecvRemain >= kReadChunk && bodyWaits(r)) {
@@ -264,11 +268,13 @@ int ReceiveOn(NetworkHandleRecord* r, uint64_t turn) {
       break;
     }
     if (r->RecvInMessage && r->RecvRemain >= kReadChunk) {
-      got = receiveBody(r);
-      full = got > 0 && r->RecvInMessage;  // a long body goes on in steps
+      const uint32_t ask = static_cast<uint32_t>(std::min<uint64_t>({r->RecvRemain, kBodyStep, turnLeft}));
+      got = receiveBody(r, ask);
+      full = got > 0 && static_cast<uint32_t>(got) == ask;
     } else {
       uint8_t chunk[kReadChunk];
-      const int ask = !r->RecvInMessage && r->RecvPrefixOnly ? 4 - r->RecvPrefixHave : static_cast<int>(kReadChunk);
+      const int ask = static_cast<int>(std::min<uint64_t>(
+          !r->RecvInMessage && r->RecvPrefixOnly ? 4 - r->RecvPrefixHave : kReadChunk, turnLeft));
       got = WinAPI.recvFunc(r->Socket, reinterpret_cast<char*>(chunk), ask, 0);
       full = got == ask;
       if (got > 0 && takeBytes(r, chunk, static_cast<uint32_t>(got)) != 0) result = -1;

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/net/socket_looks.h"
 #include "platform/win/win_window.h"
 
 namespace plat::net {
@@ -155,14 +156,6 @@ int DeliverSocketEvents(HWND window);
 
 // For tests: the number of sockets open now.
 int OpenSocketCount();
-
-// For tests: how many times the pump steps have asked the readiness sets which sockets
-// are ready, and how many sockets those answers named, so far.
-struct SocketLookCounts {
-  uint64_t looks;
-  uint64_t sockets;
-};
-SocketLookCounts SocketLooks();
 
 // For tests: the number of accepts that failed for want of a descriptor so far.
 uint64_t AcceptsOutOfDescriptors();
