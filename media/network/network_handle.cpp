@@ -45,6 +45,10 @@ int keepOnSweep(HandleEntryHeader* header) {
   return closed && done ? 0 : 1;
 }
 
+// The least a round of a pass's turns takes for the pass to look for more: a pass looks
+// at the sockets at most once for each such part of its budget.
+constexpr uint64_t kRoundLeast = 64 * 1024;
+
 // A handle waiting for its turn to receive, and its slot in the type's table.
 struct Turn {
   int slot;
@@ -270,6 +274,18 @@ int ProcessNetworkEvents(int deleteClosedFlag) {
   Network.Dispatching = 0;
   if (deleteClosedFlag) {
     servePending();
+    // Bytes that came while the turns ran: the sockets are looked at again and the new
+    // read events get turns, as long as a round takes a good part of the budget, so that
+    // the pass spends its budget on peers that keep sending while a pass's looks stay
+    // bounded by its budget, whatever the number of connections.
+    for (uint64_t before = 0; Network.PassTaken - before >= kRoundLeast &&
+                              Network.PassTaken < NetworkLimits.PassTotalMax;) {
+      before = Network.PassTaken;
+      Network.Dispatching = 1;
+      plat::net::DeliverSocketEvents(Network.Window);
+      Network.Dispatching = 0;
+      servePending();
+    }
     Network.InPass = 0;
   }
   return 0;
