@@ -18,7 +18,9 @@
 // the game reads sends 12 MiB: the time from its last byte to the game's read (10 s when
 // it never comes).
 //
-// Every peer talks to 127.0.0.1 only; every loop is bounded in count or time.
+// Besides the public functions it reads the count of unread bytes, to know when the
+// flooders hold the cap. Every peer talks to 127.0.0.1 only; every loop is bounded in
+// count or time.
 // HALVORINE_BENCH_SECONDS sets the hostile run's length (20 s by default).
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
@@ -42,6 +44,7 @@
 #include "media/base/handle.h"
 #include "media/base/log.h"
 #include "media/network/network.h"
+#include "media/network/network_record.h"
 
 using namespace ZaDod;
 
@@ -424,8 +427,8 @@ void BM_ReaderBesideHalfSentMessages(benchmark::State& state) {
     }
     std::atomic<bool> stop{false};
     std::thread flood([&] { floodUntil(flooders, stop); });
-    // The flooders fill the process's cap (256 MiB, at most 2 MiB a pass): 2 s of passes.
-    for (const auto t = Clock::now(); msSince(t) < 2000;) {
+    // The flooders fill the process's cap (256 MiB, at most 2 MiB a pass), within 30 s.
+    for (const auto t = Clock::now(); Network.RecvUnread < NetworkRecvTotalMax && msSince(t) < 30000;) {
       ProcessNetworkEvents(1);
       std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
@@ -452,6 +455,7 @@ void BM_ReaderBesideHalfSentMessages(benchmark::State& state) {
       ProcessNetworkEvents(1);
       std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
+    const double held = static_cast<double>(Network.RecvUnread) / (1 << 20);
     int reader = -1;
     const int fd = game.dialAccepted(&reader);
     std::string buffer(NetworkMessageMax, '\0');
@@ -487,6 +491,7 @@ void BM_ReaderBesideHalfSentMessages(benchmark::State& state) {
     for (int f : halves) close(f);
     for (int f : flooders) close(f);
     game.stop();
+    state.counters["held_MiB"] = held;
     state.counters["12MiB_delay_ms"] = delay;
     state.counters["lost"] = delay >= 10000 ? 1 : 0;
     state.counters["peak_MiB"] = peak;
