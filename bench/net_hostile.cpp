@@ -109,9 +109,12 @@ struct Game {
     return out;
   }
 
-  // A blocking POSIX client of the listener, or -1.
+  // A blocking POSIX client of the listener, or -1 (also when the connection is not made
+  // within 200 ms: a game that stalls leaves its backlog full).
   int dial() const {
     int fd = socket(AF_INET, SOCK_STREAM, 0);
+    timeval limit{0, 200000};
+    setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_port = htons(static_cast<uint16_t>(port));
@@ -155,13 +158,15 @@ const std::string& floodBytes() {
   return f;
 }
 
-// Writes 64 KiB messages on every socket as fast as they take them, until `stop`.
-void floodUntil(const std::vector<int>& fds, const std::atomic<bool>& stop) {
+// Writes 64 KiB messages on every socket as fast as they take them, until `stop` or
+// `end`.
+void floodUntil(const std::vector<int>& fds, const std::atomic<bool>& stop,
+                Clock::time_point end = Clock::time_point::max()) {
   const std::string& f = floodBytes();
   std::vector<size_t> at(fds.size(), 0);
   std::vector<pollfd> polls;
   for (int fd : fds) polls.push_back({fd, POLLOUT, 0});
-  while (!stop.load(std::memory_order_relaxed)) {
+  while (!stop.load(std::memory_order_relaxed) && Clock::now() < end) {
     poll(polls.data(), polls.size(), 10);
     for (size_t i = 0; i < fds.size(); ++i) {
       writeSome(fds[i], f, &at[i]);
@@ -171,7 +176,8 @@ void floodUntil(const std::vector<int>& fds, const std::atomic<bool>& stop) {
 }
 
 // The hostile peers: a new connection every `every`, of each kind in turn, each held
-// for a while and then closed, until `stop`. Counts the connections made.
+// for a while and then closed, until `stop` or `end` (a game stuck in one pass does not
+// keep them going). Counts the connections made.
 struct Hostiles {
   enum Kind { drop, reset, garbage, hugePrefix, partialPrefix, emptyFlood, halfSent, burst, kinds };
   struct Peer {
@@ -183,12 +189,12 @@ struct Hostiles {
   };
   std::atomic<uint64_t> made{0};
 
-  void run(const Game& game, std::chrono::microseconds every, const std::atomic<bool>& stop) {
+  void run(const Game& game, std::chrono::microseconds every, const std::atomic<bool>& stop, Clock::time_point end) {
     std::mt19937 random(12345);
     std::vector<Peer> open;
     const std::string& flood = floodBytes();
     auto next = Clock::now();
-    for (uint64_t n = 0; !stop.load(std::memory_order_relaxed); ++n) {
+    for (uint64_t n = 0; !stop.load(std::memory_order_relaxed) && Clock::now() < end; ++n) {
       const Kind kind = static_cast<Kind>(n % kinds);
       const int fd = game.dial();
       if (fd >= 0) {
@@ -242,16 +248,17 @@ struct Hostiles {
 };
 
 // A client that sends a 64-byte request every 20 ms and waits for its reply (a blocking
-// socket, at most 2 s a reply): the delays, and the requests that got no reply.
+// socket, at most 2 s a reply), until `stop` or `end`: the delays, and the requests that
+// got no reply (the first ends the client).
 struct GoodClient {
   int fd = -1;
   std::vector<double> delays;
   int missed = 0;
 
-  void run(const std::atomic<bool>& stop) {
+  void run(const std::atomic<bool>& stop, Clock::time_point end) {
     timeval limit{2, 0};
     setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
-    for (uint32_t k = 0; !stop.load(std::memory_order_relaxed) && k < 100000; ++k) {
+    for (uint32_t k = 0; !stop.load(std::memory_order_relaxed) && k < 100000 && Clock::now() < end; ++k) {
       std::string body(64, 'q');
       std::memcpy(body.data(), "REQ!", 4);
       std::memcpy(body.data() + 4, &k, 4);
@@ -303,12 +310,12 @@ void BM_GameAmongHostilePeers(benchmark::State& state) {
     int goodHandle = -1;
     good.fd = game.dialAccepted(&goodHandle);
     Hostiles hostiles;
-    std::thread floodThread([&] { floodUntil(flooders, stop); });
-    std::thread hostileThread([&] { hostiles.run(game, std::chrono::microseconds(13800), stop); });
-    std::thread clientThread([&] { good.run(stop); });
+    const auto end = Clock::now() + std::chrono::seconds(seconds);
+    std::thread floodThread([&] { floodUntil(flooders, stop, end); });
+    std::thread hostileThread([&] { hostiles.run(game, std::chrono::microseconds(13800), stop, end); });
+    std::thread clientThread([&] { good.run(stop, end); });
     std::vector<double> frames;
     std::string buffer(NetworkMessageMax, '\0');
-    const auto end = Clock::now() + std::chrono::seconds(seconds);
     auto next = Clock::now();
     uint64_t messages = 0;
     while (Clock::now() < end) {

@@ -255,10 +255,10 @@ int ReceiveOn(NetworkHandleRecord* r, uint64_t turn) {
     }
     // A long body that is all in the socket stays there until the message is read; one
     // still coming goes straight into the ring. Prefixes and short bodies are read a
-    // chunk at a time, so that one call takes several small messages.
-    // The loop goes on after a read that took all it asked for, over the ends of
-    // messages, until the socket runs dry or the turn or budget ends.
-    // A read takes no more than is left of the turn, so that turns come out even.
+    // chunk at a time, so that one call takes several small messages. A read takes no
+    // more than is left of the turn, so that turns come out even. The loop goes on
+    // after a read that took all it asked for, over the ends of messages, until the
+    // socket runs dry or the turn or the budget ends.
     const uint64_t turnLeft = turn - taken;
     bool full;
     int got;
