@@ -47,7 +47,7 @@ int keepOnSweep(HandleEntryHeader* header) {
 
 // The least a round of a pass's turns takes for the pass to look for more: a pass looks
 // at the sockets at most once for each such part of its budget.
-constexpr uint64_t kRoundLeast = 64 * 1024;
+constexpr uint64_t kRoundLeast = 16 * 1024;
 
 // A handle waiting for its turn to receive, and its slot in the type's table.
 struct Turn {
