@@ -47,13 +47,16 @@ int keepOnSweep(HandleEntryHeader* header) {
 
 // The least a round of a pass's turns takes for the pass to look for more: a pass looks
 // at the sockets at most once for each such part of its budget.
-constexpr uint64_t kRoundLeast = 16 * 1024;
+constexpr uint64_t kRoundLeast = 4 * 1024;
 
 // A handle waiting for its turn to receive, and its slot in the type's table.
 struct Turn {
   int slot;
   int handle;
 };
+
+// The handles whose read events came in the pass's latest look, in the order they came.
+thread_local std::vector<Turn> readEvents;
 
 // Receives of the handles in `turns` (pending, in slot order) in turns, up to `limit`
 // bytes taken in the pass: each turn gives every handle an even part of what is left,
@@ -103,6 +106,7 @@ void servePending() {
   thread_local std::vector<Turn> read, unread;
   read.clear();
   unread.clear();
+  readEvents.clear();
   for (int slot = m.AreaMin; slot <= m.AreaMax; ++slot) {
     auto* r = reinterpret_cast<NetworkHandleRecord*>(m.Handle[slot]);
     if (!r) continue;
@@ -118,6 +122,23 @@ void servePending() {
     }
     if (r->RecvPending) (NetworkIsRead(r) ? read : unread).push_back(Turn{slot, handle});
   }
+  const uint64_t all = NetworkLimits.PassTotalMax;
+  receiveInTurns(read, all, &Network.ReadTurn);
+  receiveInTurns(unread, all - all / 2, &Network.UnreadTurn);
+}
+
+// The later rounds of a pass serve only the handles whose read events the latest look
+// brought: what a round costs grows with those, not with all the handles.
+void serveNewReads() {
+  thread_local std::vector<Turn> read, unread;
+  read.clear();
+  unread.clear();
+  std::sort(readEvents.begin(), readEvents.end(), [](const Turn& a, const Turn& b) { return a.slot < b.slot; });
+  for (const Turn& t : readEvents) {
+    NetworkHandleRecord* r = NetworkRecord(t.handle);
+    if (r && r->RecvPending) (NetworkIsRead(r) ? read : unread).push_back(t);
+  }
+  readEvents.clear();
   const uint64_t all = NetworkLimits.PassTotalMax;
   receiveInTurns(read, all, &Network.ReadTurn);
   receiveInTurns(unread, all - all / 2, &Network.UnreadTurn);
@@ -225,10 +246,12 @@ int ProcessNetworkMessage(plat::win::HWND, plat::win::UINT, plat::win::WPARAM wP
   switch (event) {
     case plat::net::FD_READ:
       // In a pump pass the receive waits for the pass's turns, after every event is in.
-      if (Network.InPass)
+      if (Network.InPass) {
         r->RecvPending = 1;
-      else
+        readEvents.push_back(Turn{r->HandleInfo.Handle & HANDLE_INDEX_MASK, r->HandleInfo.Handle});
+      } else {
         ReceiveOn(r);
+      }
       break;
     case plat::net::FD_WRITE: SendOn(r); break;
     case plat::net::FD_ACCEPT: return AcceptNetWork();
@@ -284,7 +307,7 @@ int ProcessNetworkEvents(int deleteClosedFlag) {
       Network.Dispatching = 1;
       plat::net::DeliverSocketEvents(Network.Window);
       Network.Dispatching = 0;
-      servePending();
+      serveNewReads();
     }
     Network.InPass = 0;
   }
