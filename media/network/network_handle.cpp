@@ -1,6 +1,9 @@
 // Network handles: the handle type, the socket events the window procedure hands
 // over, the pump's step, accept and the network's shut-down.
+#include <algorithm>
 #include <cstring>
+#include <unordered_map>
+#include <vector>
 
 #include "media/base/log.h"
 #include "media/base/thread.h"
@@ -19,15 +22,15 @@ using plat::win::LOWORD;
 
 constexpr char kSource[] = "media/network/network_handle.cpp";
 
+// The handle of each open socket (under the type's lock).
+std::unordered_map<uintptr_t, int> handleOfSocket;
+
 // Finds the handle of a socket (under the type's lock).
 NetworkHandleRecord* recordOfSocket(uintptr_t socket) {
-  HandleTypeManager& m = HandleManageArray[HANDLETYPE_NETWORK];
-  if (!m.InitializeFlag || m.Num == 0) return nullptr;
-  for (int i = m.AreaMin; i <= m.AreaMax; ++i) {
-    auto* r = reinterpret_cast<NetworkHandleRecord*>(m.Handle[i]);
-    if (r && r->Socket == socket) return r;
-  }
-  return nullptr;
+  auto found = handleOfSocket.find(socket);
+  if (found == handleOfSocket.end()) return nullptr;
+  auto* r = reinterpret_cast<NetworkHandleRecord*>(GetHandleInfo(found->second));
+  return r && r->Socket == socket ? r : nullptr;
 }
 
 // The pump deletes handles in error at once, and closed ones once their complete
@@ -42,42 +45,103 @@ int keepOnSweep(HandleEntryHeader* header) {
   return closed && done ? 0 : 1;
 }
 
-// Serves one handle's refused events, receive left to the next pass, or hold at a cap
-// that now has room.
-void serveOne(NetworkHandleRecord* r) {
-  const int handle = r->HandleInfo.Handle;
-  if (r->RecvHeld && NetworkRecvRoom(r)) {
-    r->RecvHeld = 0;
-    r->RecvPending = 1;
-  }
-  if (r->RecvPending && !Network.RecvRunning) {
-    r->RecvPending = 0;
-    RecvSocket(handle);
-  }
-  r = NetworkRecord(handle);
-  if (r && r->SendPending && !Network.SendRunning) {
-    r->SendPending = 0;
-    SendSocket(handle);
+// The least a round of a pass's turns takes for the pass to look for more: a pass looks
+// at the sockets at most once for each such part of its budget.
+constexpr uint64_t kRoundLeast = 4 * 1024;
+
+// A handle waiting for its turn to receive, and its slot in the type's table.
+struct Turn {
+  int slot;
+  int handle;
+};
+
+// The handles whose read events came in the pass's latest look, in the order they came.
+thread_local std::vector<Turn> readEvents;
+
+// Receives of the handles in `turns` (pending, in slot order) in turns, up to `limit`
+// bytes taken in the pass: each turn gives every handle an even part of what is left,
+// so that all of them move in every pass, and turns go on while the budget lasts and
+// some handle took its whole part; a handle leaves the turns once it took less. The
+// first turn starts at `*cursor`; when the budget runs out before every handle had one,
+// the next pass starts at the first that had none, so that none waits more than its share.
+void receiveInTurns(std::vector<Turn>& turns, uint64_t limit, int* cursor) {
+  if (turns.empty()) return;
+  auto start = std::find_if(turns.begin(), turns.end(), [cursor](const Turn& t) { return t.slot >= *cursor; });
+  std::rotate(turns.begin(), start, turns.end());
+  for (bool first = true; !turns.empty() && !Network.RecvRunning; first = false) {
+    if (Network.PassTaken >= limit) {
+      if (first) *cursor = turns.front().slot;
+      return;
+    }
+    uint64_t part = (limit - Network.PassTaken) / turns.size();
+    if (part < 4096) part = 4096;
+    size_t kept = 0;
+    for (size_t k = 0; k < turns.size(); ++k) {
+      const Turn t = turns[k];
+      if (Network.PassTaken >= limit) {
+        if (first) *cursor = t.slot;
+        return;
+      }
+      NetworkHandleRecord* r = NetworkRecord(t.handle);
+      if (!r || !r->RecvPending) continue;
+      r->RecvPending = 0;
+      const uint64_t before = Network.PassTaken;
+      ReceiveOn(r, part);
+      r = NetworkRecord(t.handle);
+      if (r && r->RecvPending && Network.PassTaken - before >= part) turns[kept++] = t;
+    }
+    turns.resize(kept);
   }
 }
 
-// Events refused while a receive or send ran elsewhere, receives left to the next pass,
-// and handles held at a cap that now has room are served. The handles the game has
-// caught up with come first: the game waits for their next message, and unread
-// connections that flood would otherwise spend the pass's budget before them. The others
-// follow, each pass from another handle, so that when the budget runs short it is not
-// always the same ones that wait.
+// Events refused while a receive or send ran elsewhere, read events of this pass,
+// receives left from the last one, and handles held at a cap that now has room are
+// served, each handle looked at once. Sends go first. Then the handles the game reads
+// receive in turns: the game waits for their messages, and unread connections that
+// flood would otherwise spend the pass's budget before them. The others follow in turns
+// within the first half of the budget, as far as the read ones left it.
 void servePending() {
   HandleTypeManager& m = HandleManageArray[HANDLETYPE_NETWORK];
   if (m.Num == 0) return;
-  const int span = m.AreaMax - m.AreaMin + 1;
-  const int first = static_cast<int>(Network.PumpPass % static_cast<uint64_t>(span));
-  for (int round = 0; round < 2; ++round) {
-    for (int k = 0; k < span; ++k) {
-      auto* r = reinterpret_cast<NetworkHandleRecord*>(m.Handle[m.AreaMin + (first + k) % span]);
-      if (r && NetworkCaughtUp(r) == (round == 0)) serveOne(r);
+  thread_local std::vector<Turn> read, unread;
+  read.clear();
+  unread.clear();
+  readEvents.clear();
+  for (int slot = m.AreaMin; slot <= m.AreaMax; ++slot) {
+    auto* r = reinterpret_cast<NetworkHandleRecord*>(m.Handle[slot]);
+    if (!r) continue;
+    const int handle = r->HandleInfo.Handle;
+    if (r->SendPending && !Network.SendRunning) {
+      r->SendPending = 0;
+      SendSocket(handle);
+      if (!(r = NetworkRecord(handle))) continue;
     }
+    if (r->RecvHeld && NetworkRecvRoom(r)) {
+      r->RecvHeld = 0;
+      r->RecvPending = 1;
+    }
+    if (r->RecvPending) (NetworkIsRead(r) ? read : unread).push_back(Turn{slot, handle});
   }
+  const uint64_t all = NetworkLimits.PassTotalMax;
+  receiveInTurns(read, all, &Network.ReadTurn);
+  receiveInTurns(unread, all - all / 2, &Network.UnreadTurn);
+}
+
+// The later rounds of a pass serve only the handles whose read events the latest look
+// brought: what a round costs grows with those, not with all the handles.
+void serveNewReads() {
+  thread_local std::vector<Turn> read, unread;
+  read.clear();
+  unread.clear();
+  std::sort(readEvents.begin(), readEvents.end(), [](const Turn& a, const Turn& b) { return a.slot < b.slot; });
+  for (const Turn& t : readEvents) {
+    NetworkHandleRecord* r = NetworkRecord(t.handle);
+    if (r && r->RecvPending) (NetworkIsRead(r) ? read : unread).push_back(t);
+  }
+  readEvents.clear();
+  const uint64_t all = NetworkLimits.PassTotalMax;
+  receiveInTurns(read, all, &Network.ReadTurn);
+  receiveInTurns(unread, all - all / 2, &Network.UnreadTurn);
 }
 
 }  // namespace
@@ -127,10 +191,17 @@ NetworkHandleRecord* BeginTransfer(NetworkHandleRecord* r, int* running, int Net
 }
 
 NetworkHandleRecord* TransferPumpStep(NetworkHandleRecord* r) {
-  if (Network.Dispatching) return r;
+  if (Network.Dispatching || Network.InPass) return r;
   const int handle = r->HandleInfo.Handle;
   ProcessNetworkEvents(0);
   return NetworkRecord(handle);
+}
+
+void NetworkMapSocket(NetworkHandleRecord* r) { handleOfSocket[r->Socket] = r->HandleInfo.Handle; }
+
+void NetworkUnmapSocket(NetworkHandleRecord* r) {
+  auto found = handleOfSocket.find(r->Socket);
+  if (found != handleOfSocket.end() && found->second == r->HandleInfo.Handle) handleOfSocket.erase(found);
 }
 
 void NetworkRingPut(RingBuffer* ring, const void* data, uint32_t size) {
@@ -173,7 +244,15 @@ int ProcessNetworkMessage(plat::win::HWND, plat::win::UINT, plat::win::WPARAM wP
     return 1;
   }
   switch (event) {
-    case plat::net::FD_READ: ReceiveOn(r); break;
+    case plat::net::FD_READ:
+      // In a pump pass the receive waits for the pass's turns, after every event is in.
+      if (Network.InPass) {
+        r->RecvPending = 1;
+        readEvents.push_back(Turn{r->HandleInfo.Handle & HANDLE_INDEX_MASK, r->HandleInfo.Handle});
+      } else {
+        ReceiveOn(r);
+      }
+      break;
     case plat::net::FD_WRITE: SendOn(r); break;
     case plat::net::FD_ACCEPT: return AcceptNetWork();
     case plat::net::FD_CONNECT:
@@ -201,22 +280,37 @@ int ProcessNetworkMessage(plat::win::HWND, plat::win::UINT, plat::win::WPARAM wP
 int ProcessNetworkEvents(int deleteClosedFlag) {
   if (!Network.Started || !Network.Window) return 0;
   NetworkLock lock(__LINE__);
-  // A receive or send run by an event of this pass makes no passes of its own: the
-  // sockets were just looked at, and the next pass looks again.
-  if (Network.Dispatching) return 0;
+  // A receive or send run by an event or a turn of this pass makes no passes of its own:
+  // the sockets were just looked at, and the next pass looks again. A pass thus looks at
+  // the sockets a bounded number of times, whatever the number of connections.
+  if (Network.Dispatching || Network.InPass) return 0;
   if (deleteClosedFlag) {
     ++Network.PumpPass;
     Network.PassTaken = 0;
+    Network.InPass = 1;
     SubAllHandle(HANDLETYPE_NETWORK, keepOnSweep);
-    // Handles that the last pass's budget left waiting go first.
-    servePending();
   }
   // The window's waiting messages, then the sockets' new events straight to the window
   // procedure, without a round trip through the queue.
   Network.Dispatching = 1;
   plat::net::DeliverSocketEvents(Network.Window);
   Network.Dispatching = 0;
-  if (deleteClosedFlag) servePending();
+  if (deleteClosedFlag) {
+    servePending();
+    // Bytes that came while the turns ran: the sockets are looked at again and the new
+    // read events get turns, as long as a round takes a good part of the budget, so that
+    // the pass spends its budget on peers that keep sending while a pass's looks stay
+    // bounded by its budget, whatever the number of connections.
+    for (uint64_t before = 0; Network.PassTaken - before >= kRoundLeast &&
+                              Network.PassTaken < NetworkLimits.PassTotalMax;) {
+      before = Network.PassTaken;
+      Network.Dispatching = 1;
+      plat::net::DeliverSocketEvents(Network.Window);
+      Network.Dispatching = 0;
+      serveNewReads();
+    }
+    Network.InPass = 0;
+  }
   return 0;
 }
 
@@ -256,6 +350,7 @@ int AcceptNetWork() {
   }
   Network.AcceptFailing = 0;
   r->Socket = s;
+  NetworkMapSocket(r);
   if (address.sin6_family == plat::net::AF_INET6) {
     std::memcpy(r->AddressV6, &address.sin6_addr, 16);
     r->Port = address.sin6_port;
@@ -288,6 +383,7 @@ int TerminateNetWork() {
     while (plat::win::PeekMessageW(&msg, window, 0, 0, plat::win::PM_REMOVE)) plat::win::DispatchMessageW(&msg);
   }
   Network = NetworkState{};
+  handleOfSocket.clear();
   if (WinAPI.WSACleanupFunc) WinAPI.WSACleanupFunc();
   NetworkLog(u"ネットワーク関連の終了処理は完了しました\n");
   return 0;

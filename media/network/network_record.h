@@ -65,6 +65,9 @@ struct NetworkHandleRecord {
   // The size of the message under way when it went on past the handle's share of the
   // process's cap: what it holds of NetworkState::RecvReserved until the message is complete.
   uint64_t RecvReserved;
+  // The game has asked this handle for a message: a connection the game reads. Only such
+  // handles reserve room for a long message and take the whole of a pass's budget.
+  int GameReads;
 };
 
 struct NetworkState {
@@ -78,6 +81,12 @@ struct NetworkState {
   int SendRunning;
   int AcceptFailing;  // the last accept failed; the next failure is not logged again
   int Dispatching;    // the pump is handing a socket event to its handle
+  // Where the next pass's turns of receiving start, among the handles the game reads
+  // and among the others: at the first that had no turn when the last budget ran out.
+  int ReadTurn;
+  int UnreadTurn;
+  int InPass;         // a pump pass runs: read events wait for its turns, and no receive
+                      // or send inside it looks at the sockets again
   uint64_t PumpPass;  // counts the pump's passes, for each handle's share of a pass
   uint64_t PassTaken;   // bytes taken from all sockets in that pass
   uint64_t RecvUnread;  // received bytes all handles hold unread, as each counts them
@@ -105,8 +114,11 @@ extern NetworkCaps NetworkLimits;
 // game has caught up with the handle and the message fits in what is left of
 // NetworkCaps::RecvReserveMax.
 bool NetworkRecvRoom(NetworkHandleRecord* r);
-// Whether the game has taken every complete message the handle received: the game is
-// waiting for its next one. Such handles come first in a pump pass's budget.
+// Whether the game reads the handle: it has asked it for a message. Such handles come
+// first in a pump pass's budget.
+bool NetworkIsRead(const NetworkHandleRecord* r);
+// Whether the game reads the handle and has taken every complete message it received: the
+// game is waiting for its next one.
 bool NetworkCaughtUp(const NetworkHandleRecord* r);
 // Takes a handle that goes out of the count of unread bytes.
 void NetworkForgetUnread(NetworkHandleRecord* r);
@@ -141,9 +153,16 @@ NetworkHandleRecord* BeginTransfer(NetworkHandleRecord* r, int* running, int Net
 // and the handle's record after it, or null. Under the type's lock.
 NetworkHandleRecord* TransferPumpStep(NetworkHandleRecord* r);
 
-// RecvSocket and SendSocket on a record already looked up (null: -1), under the type's lock.
-int ReceiveOn(NetworkHandleRecord* r);
+// RecvSocket and SendSocket on a record already looked up (null: -1), under the type's
+// lock. A receive stops once it has taken `turn` bytes or more, with the handle left
+// pending for the pass's next turn.
+int ReceiveOn(NetworkHandleRecord* r, uint64_t turn = UINT64_MAX);
 int SendOn(NetworkHandleRecord* r);
+
+// The handle of each open socket, so that an event finds its handle at once: a socket
+// is entered once it is the handle's and leaves when the handle goes.
+void NetworkMapSocket(NetworkHandleRecord* r);
+void NetworkUnmapSocket(NetworkHandleRecord* r);
 
 // Appends bytes at the ring's write offset, wrapping at its end; room must be reserved.
 void NetworkRingPut(RingBuffer* ring, const void* data, uint32_t size);

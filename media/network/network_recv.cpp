@@ -1,5 +1,6 @@
 // Receiving: length prefixes and message bodies from the socket into the receive ring,
 // and complete messages handed out one by one.
+#include <algorithm>
 #include <cstring>
 
 #include "media/base/log.h"
@@ -118,9 +119,10 @@ int receiveInto(NetworkHandleRecord* r, uint32_t want) {
 // The most of a body one read takes, so that a pass keeps to its share.
 constexpr uint32_t kBodyStep = 256u * 1024;
 
-// Receives the rest of the current body into the ring, a step at a time: the count, or -1.
-int receiveBody(NetworkHandleRecord* r) {
-  int got = receiveInto(r, r->RecvRemain < kBodyStep ? r->RecvRemain : kBodyStep);
+// Receives up to `want` bytes (at most the rest) of the current body into the ring: the
+// count, or -1.
+int receiveBody(NetworkHandleRecord* r, uint32_t want) {
+  int got = receiveInto(r, want);
   if (got <= 0) return got;
   r->RecvRemain -= static_cast<uint32_t>(got);
   if (r->RecvRemain == 0) completeMessage(r);
@@ -174,7 +176,11 @@ int receiveAll(NetworkHandleRecord* r, char* into, uint32_t size) {
 
 }  // namespace
 
-bool NetworkCaughtUp(const NetworkHandleRecord* r) { return r->MessageSizes.DataLength == 0; }
+bool NetworkIsRead(const NetworkHandleRecord* r) { return r->GameReads != 0; }
+
+// A handle the game never asked has no message the game waits for, whatever it holds: a
+// peer that stops halfway through its first long message is not the game's to wait for.
+bool NetworkCaughtUp(const NetworkHandleRecord* r) { return r->GameReads && r->MessageSizes.DataLength == 0; }
 
 bool NetworkRecvRoom(NetworkHandleRecord* r) {
   const uint64_t own = unreadOf(r);
@@ -187,13 +193,14 @@ bool NetworkRecvRoom(NetworkHandleRecord* r) {
   const int live = HandleManageArray[HANDLETYPE_NETWORK].Num;
   if (own < NetworkLimits.RecvTotalMax / static_cast<uint64_t>(live > 1 ? live : 1)) return true;
   // A message longer than the share would never complete on its share alone while
-  // others hold the cap. When the game has read all that came before it on this handle,
-  // it is the message the game waits for: it goes on to its end on a reservation of its
+  // others hold the cap. When the game reads this handle and has read all that came
+  // before it there, it is the message the game waits for: it goes on to its end on a reservation of its
   // whole size, made once. The reservations together stay within their cap, so memory
   // stays bounded however many handles stop halfway through long messages, and a
   // message that has one always completes (as its peer sends), so they cannot all wait on
-  // each other. A handle the game does not read holds complete messages after its first
-  // one, and is held at its share again.
+  // each other. A handle the game never asked reserves nothing, however long its
+  // message: it stays at its share, so peers nobody reads cannot take the room kept for
+  // those that are read.
   if (r->RecvReserved > 0) return true;
   if (!r->RecvInMessage || !NetworkCaughtUp(r)) return false;
   if (Network.RecvReserved + r->RecvMessageSize > NetworkLimits.RecvReserveMax) return false;
@@ -214,7 +221,7 @@ int RecvSocket(int handle) {
   return ReceiveOn(NetworkRecord(handle));
 }
 
-int ReceiveOn(NetworkHandleRecord* r) {
+int ReceiveOn(NetworkHandleRecord* r, uint64_t turn) {
   r = BeginTransfer(r, &Network.RecvRunning, &NetworkHandleRecord::RecvPending, u"RecvSocket");
   if (!r) return -1;
   int result = 0;
@@ -227,6 +234,7 @@ int ReceiveOn(NetworkHandleRecord* r) {
     r->RecvPass = Network.PumpPass;
     r->RecvPassTaken = 0;
   }
+  uint64_t taken = 0;
   while (result == 0 && r->LengthPrefixFlag) {
     r->RecvPending = 0;
     // A full queue (the handle's, or all handles') leaves the bytes in the socket, where
@@ -236,20 +244,22 @@ int ReceiveOn(NetworkHandleRecord* r) {
       r->RecvHeld = 1;
       break;
     }
-    // The second half of a pass's budget is kept for the handles the game has caught up
-    // with: a socket event of a connection the game reads finds room in the pass it
-    // comes in, however many unread connections came before it.
+    // The second half of a pass's budget is kept for the connections the game reads: one
+    // finds room in the pass its bytes come in, however many unread connections took
+    // their turns first. A turn of the pass ends at its share.
     const uint64_t passMax =
-        NetworkCaughtUp(r) ? NetworkLimits.PassTotalMax : NetworkLimits.PassTotalMax - NetworkLimits.PassTotalMax / 2;
-    if (r->RecvPassTaken >= NetworkLimits.RecvPassMax || Network.PassTaken >= passMax) {
+        NetworkIsRead(r) ? NetworkLimits.PassTotalMax : NetworkLimits.PassTotalMax - NetworkLimits.PassTotalMax / 2;
+    if (r->RecvPassTaken >= NetworkLimits.RecvPassMax || Network.PassTaken >= passMax || taken >= turn) {
       r->RecvPending = 1;
       break;
     }
     // A long body that is all in the socket stays there until the message is read; one
     // still coming goes straight into the ring. Prefixes and short bodies are read a
-    // chunk at a time, so that one call takes several small messages.
-    // The loop goes on after a chunk read that took all it asked for; a body read ends
-    // at its message, and what follows brings another read event.
+    // chunk at a time, so that one call takes several small messages. A read takes no
+    // more than is left of the turn, so that turns come out even. The loop goes on
+    // after a read that took all it asked for, over the ends of messages, until the
+    // socket runs dry or the turn or the budget ends.
+    const uint64_t turnLeft = turn - taken;
     bool full;
     int got;
     if (r->RecvInMessage && r->RecvRemain >= kReadChunk && bodyWaits(r)) {
@@ -258,11 +268,13 @@ int ReceiveOn(NetworkHandleRecord* r) {
       break;
     }
     if (r->RecvInMessage && r->RecvRemain >= kReadChunk) {
-      got = receiveBody(r);
-      full = got > 0 && r->RecvInMessage;  // a long body goes on in steps
+      const uint32_t ask = static_cast<uint32_t>(std::min<uint64_t>({r->RecvRemain, kBodyStep, turnLeft}));
+      got = receiveBody(r, ask);
+      full = got > 0 && static_cast<uint32_t>(got) == ask;
     } else {
       uint8_t chunk[kReadChunk];
-      const int ask = !r->RecvInMessage && r->RecvPrefixOnly ? 4 - r->RecvPrefixHave : static_cast<int>(kReadChunk);
+      const int ask = static_cast<int>(std::min<uint64_t>(
+          !r->RecvInMessage && r->RecvPrefixOnly ? 4 - r->RecvPrefixHave : kReadChunk, turnLeft));
       got = WinAPI.recvFunc(r->Socket, reinterpret_cast<char*>(chunk), ask, 0);
       full = got == ask;
       if (got > 0 && takeBytes(r, chunk, static_cast<uint32_t>(got)) != 0) result = -1;
@@ -271,6 +283,7 @@ int ReceiveOn(NetworkHandleRecord* r) {
     if (got <= 0 || result != 0) break;
     r->RecvPassTaken += static_cast<uint64_t>(got);
     Network.PassTaken += static_cast<uint64_t>(got);
+    taken += static_cast<uint64_t>(got);
     r = TransferPumpStep(r);
     if (!r) break;
     if (!full && !r->RecvPending) break;
@@ -284,7 +297,9 @@ namespace {
 // The record of a handle with a complete message, and that message's size.
 NetworkHandleRecord* oldestMessage(int handle, uint32_t* size) {
   NetworkHandleRecord* r = NetworkRecord(handle);
-  if (!r || r->MessageSizes.DataLength < 4) return nullptr;
+  if (!r) return nullptr;
+  r->GameReads = 1;
+  if (r->MessageSizes.DataLength < 4) return nullptr;
   RingBufferRead(&r->MessageSizes, size, 4, 1);
   return r;
 }

@@ -28,6 +28,7 @@ int closeOnDelete(HandleEntryHeader* header) {
     WinAPI.shutdownFunc(r->Socket, net::SD_BOTH);
     WinAPI.closesocketFunc(r->Socket);
   }
+  NetworkUnmapSocket(r);
   r->Socket = net::INVALID_SOCKET;
   NetworkForgetUnread(r);
   RingBufferTerminate(&r->RecvBuffer);
@@ -53,6 +54,7 @@ int newHandle(int ipv6Flag, NetworkHandleRecord** out) {
     SubHandle(handle);
     return -1;
   }
+  NetworkMapSocket(r);
   *out = r;
   return handle;
 }

@@ -94,6 +94,9 @@ void eventsOf(SocketEntry& e, SOCKET s, const sys::Readiness& seen, std::vector<
   }
 }
 
+std::atomic<uint64_t> lookCount{0};
+std::atomic<uint64_t> socketsSeen{0};
+
 // DeliverSocketEvents runs on this thread: the pump step leaves the sockets to it.
 thread_local bool delivering = false;
 
@@ -130,6 +133,8 @@ void lookAtSockets(std::vector<Post>& posts) {
   const int fd = set->fd;
   ready.resize(static_cast<size_t>(set->count));
   int n = sys::watchLook(fd, ready);
+  lookCount.fetch_add(1, std::memory_order_relaxed);
+  socketsSeen.fetch_add(static_cast<uint64_t>(n), std::memory_order_relaxed);
   for (int k = 0; k < n; ++k) {
     auto s = static_cast<SOCKET>(ready[static_cast<size_t>(k)].key);
     SocketEntry* e = findSocket(s);
@@ -140,6 +145,10 @@ void lookAtSockets(std::vector<Post>& posts) {
 }
 
 }  // namespace
+
+SocketLookCounts SocketLooks() {
+  return SocketLookCounts{lookCount.load(std::memory_order_relaxed), socketsSeen.load(std::memory_order_relaxed)};
+}
 
 int WSAAsyncSelect(SOCKET s, HWND window, UINT message, long events) {
   DWORD thread = events ? plat::win::GetWindowThreadProcessId(window, nullptr) : 0;
@@ -200,16 +209,23 @@ int rewatch(SocketEntry& e, SOCKET s) {
   if (e.watchSet != -1 && (!set || set->fd != e.watchSet)) unwatch(e);
   if (!set) return 0;
   const bool write = e.connecting || e.writeArmed;
-  const bool read = !e.closePosted;
+  // A socket is watched for reading only while a read event can follow: not while one
+  // is posted and unanswered, nor a listener's accept event, so that a look returns only
+  // the sockets with something new, however many wait for the program. After a peek
+  // only bytes that come later count: the set reports the socket once for each arrival
+  // rather than at every look while the peeked bytes wait.
+  const bool read = !e.closePosted && (e.listening ? e.acceptArmed : e.readArmed);
+  const bool edge = read && !e.listening && e.readAbove > 0;
   if (e.watchSet == -1) {
-    if (sys::watchSocket(set->fd, e.fd, sys::WatchChange::add, write, s, read) != 0) return -1;
+    if (sys::watchSocket(set->fd, e.fd, sys::WatchChange::add, write, s, read, edge) != 0) return -1;
     ++set->count;
     e.watchSet = set->fd;
-  } else if (write != e.watchWrite || read != e.watchRead) {
-    if (sys::watchSocket(set->fd, e.fd, sys::WatchChange::modify, write, s, read) != 0) return -1;
+  } else if (write != e.watchWrite || read != e.watchRead || edge != e.watchEdge) {
+    if (sys::watchSocket(set->fd, e.fd, sys::WatchChange::modify, write, s, read, edge) != 0) return -1;
   }
   e.watchWrite = write;
   e.watchRead = read;
+  e.watchEdge = edge;
   return 0;
 }
 

@@ -238,9 +238,10 @@ int watchCreate() {
   return set < 0 ? fail() : set;
 }
 
-int watchSocket(int set, int fd, WatchChange change, bool write, uint64_t key, bool read) {
+int watchSocket(int set, int fd, WatchChange change, bool write, uint64_t key, bool read, bool edge) {
   epoll_event e{};
-  e.events = (read ? static_cast<uint32_t>(EPOLLIN | EPOLLRDHUP) : 0u) | (write ? static_cast<uint32_t>(EPOLLOUT) : 0u);
+  e.events = (read ? static_cast<uint32_t>(EPOLLIN | EPOLLRDHUP) : 0u) | (write ? static_cast<uint32_t>(EPOLLOUT) : 0u) |
+             (edge ? static_cast<uint32_t>(EPOLLET) : 0u);
   e.data.u64 = key;
   int op = change == WatchChange::add ? EPOLL_CTL_ADD : change == WatchChange::modify ? EPOLL_CTL_MOD : EPOLL_CTL_DEL;
   return ::epoll_ctl(set, op, fd, &e) == 0 ? 0 : fail();

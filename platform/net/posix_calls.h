@@ -37,8 +37,9 @@ int pendingError(int fd);             // the socket's error as a WSA code (taken
 enum class WatchChange { add, modify, remove };
 int watchCreate();  // the set's descriptor, close-on-exec; -1 with the error set
 // Waits for reading unless `read` is false (a socket whose close was reported waits only
-// for room to write), and for writing with `write`.
-int watchSocket(int set, int fd, WatchChange change, bool write, uint64_t key, bool read = true);
+// for room to write), and for writing with `write`. With `edge` the socket is reported
+// when bytes arrive rather than while they are there.
+int watchSocket(int set, int fd, WatchChange change, bool write, uint64_t key, bool read = true, bool edge = false);
 struct Readiness {
   uint64_t key;
   bool readable, writable, hangUp, failed;

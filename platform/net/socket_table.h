@@ -43,6 +43,7 @@ struct SocketEntry {
   int watchSet = -1;
   bool watchWrite = false;
   bool watchRead = false;
+  bool watchEdge = false;  // reported once for each arrival of bytes, not while they wait
 };
 
 // The readiness set of one pump thread and how many sockets are in it.
@@ -59,6 +60,7 @@ struct SocketTable {
   int startCount = 0;
   std::atomic<int> selecting{0};  // sockets in asynchronous-select mode
   std::vector<WatchSet> watchSets;
+  int listenersWaitingForClose = 0;  // listeners with acceptAfterClose set
 };
 
 SocketTable& socketTable();

@@ -77,12 +77,19 @@ void closeEntry(std::unique_ptr<SocketEntry>& slot, SocketTable& t) {
   if (!slot) return;
   if (slot->window) t.selecting.fetch_sub(1);
   unwatch(*slot);
+  if (slot->acceptAfterClose) --t.listenersWaitingForClose;
   sys::closeSocket(slot->fd);
   slot.reset();
-  for (std::unique_ptr<SocketEntry>& other : t.slots) {
+  // Only a listener that ran out of descriptors waits for a close: the table is walked
+  // only then, so that closing many connections costs each its own close.
+  if (t.listenersWaitingForClose == 0) return;
+  t.listenersWaitingForClose = 0;
+  for (size_t i = 0; i < t.slots.size(); ++i) {
+    std::unique_ptr<SocketEntry>& other = t.slots[i];
     if (other && other->acceptAfterClose) {
       other->acceptAfterClose = false;
       other->acceptArmed = true;
+      rewatch(*other, static_cast<SOCKET>(i + 1));
     }
   }
 }
@@ -197,11 +204,18 @@ SOCKET accept(SOCKET s, sockaddr* address, int* length) {
   const bool outOfDescriptors = client < 0 && WSAGetLastError() == WSAEMFILE;
   if (outOfDescriptors) acceptsOutOfDescriptors.fetch_add(1, std::memory_order_relaxed);
   int family = AF_INET;
-  touch(s, [&](SocketEntry& e) {
-    e.acceptArmed = !outOfDescriptors;
-    e.acceptAfterClose = outOfDescriptors;
-    family = e.family;
-  });
+  {
+    SocketTable& t = socketTable();
+    std::lock_guard lock(t.lock);
+    if (SocketEntry* e = findSocket(s)) {
+      if (outOfDescriptors && !e->acceptAfterClose) ++t.listenersWaitingForClose;
+      if (!outOfDescriptors && e->acceptAfterClose) --t.listenersWaitingForClose;
+      e->acceptArmed = !outOfDescriptors;
+      e->acceptAfterClose = outOfDescriptors;
+      family = e->family;
+      rewatch(*e, s);
+    }
+  }
   if (client < 0) return INVALID_SOCKET;
   auto e = std::make_unique<SocketEntry>();
   e->fd = client;
@@ -296,6 +310,7 @@ int recvfrom(SOCKET s, char* buffer, int length, int flags, sockaddr* from, int*
       e.endSeen = true;
       if (reset) e.endError = error;
     }
+    rewatch(e, s);
   });
   if (n < 0) sys::setError(error);
   return static_cast<int>(n);

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/net/socket_looks.h"
 #include "platform/win/win_window.h"
 
 namespace plat::net {

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/net/socket_looks.h"
 #include "posix_peer.h"
 
 namespace {
@@ -562,9 +563,10 @@ TEST_F(PeerTest, ARequestOnAConnectionThatIsReadIsServedInTheNextPassWhileFloode
   ASSERT_NO_FATAL_FAILURE(acceptPeers(peers, kFrames, kBody));
   std::vector<Flood> flooders(peers.begin(), peers.begin() + kFlooders);
   const Flood& game = peers[kFlooders];
-  // Until each flooder holds a complete message, the game has caught up with it too.
+  // Each flooder holds a complete message; the game never asks them.
   auto allHoldOne = [&] {
-    return std::all_of(flooders.begin(), flooders.end(), [](const Flood& p) { return GetNetworkMessageSize(p.handle) >= 0; });
+    return std::all_of(flooders.begin(), flooders.end(),
+                       [](const Flood& p) { return record(p.handle)->MessageSizes.DataLength >= 4; });
   };
   for (int i = 0; i < 10000 && !allHoldOne(); ++i) {
     feed(flooders);
@@ -660,6 +662,119 @@ TEST_F(PeerTest, EmptyMessagesToAPeerThatNeverReadsEndAtTheSendCap) {
   EXPECT_EQ(SendNetworkMessage(handle, nullptr, 0), -1);
   EXPECT_LE(queued(), uint64_t{NetworkSendQueueMax});
   EXPECT_EQ(CloseNetworkHandle(handle), 0);
+}
+
+// What the handle took from its socket in the pump pass that ran last.
+uint64_t takenThisPass(int handle) {
+  NetworkHandleRecord* r = NetworkRecord(handle);
+  return r && r->RecvPass == Network.PumpPass ? r->RecvPassTaken : 0;
+}
+
+// Flooders nobody reads, each with more waiting than a pass takes: a pass asks the
+// readiness set a few times and the answers name each socket a few times at most, so
+// that its cost grows with the connections, not with their square (once every receive a
+// pass served asked again, and every answer named every waiting socket).
+TEST_F(PeerTest, APassLooksAtTheSocketsAFewTimesHoweverManyConnectionsWait) {
+  lowerCaps(NetworkRecvQueueMax, 8 * 1024, NetworkRecvTotalMax, 32 * 1024);
+  for (const int count : {8, 48}) {
+    std::vector<Flood> peers(static_cast<size_t>(count));
+    ASSERT_NO_FATAL_FAILURE(acceptPeers(peers, 64, 4000));
+    uint64_t mostLooks = 0, mostSockets = 0;
+    for (int pass = 0; pass < 30; ++pass) {
+      feed(peers);
+      const plat::net::SocketLookCounts before = plat::net::SocketLooks();
+      ProcessNetworkEvents(1);
+      const plat::net::SocketLookCounts after = plat::net::SocketLooks();
+      mostLooks = std::max(mostLooks, after.looks - before.looks);
+      mostSockets = std::max(mostSockets, after.sockets - before.sockets);
+    }
+    EXPECT_LE(mostLooks, 4u) << count << " connections";
+    EXPECT_LE(mostSockets, 2u * count + 4) << count << " connections";
+    for (const Flood& p : peers) EXPECT_EQ(CloseNetworkHandle(p.handle), 0);
+    EXPECT_EQ(CloseNetworkHandle(Network.ListenHandle), 0);
+  }
+}
+
+// Five peers nobody reads stop halfway through messages longer than their share while
+// flooders hold the process's cap: they reserve nothing (once each took room for its
+// whole message, and the pool was gone), and a long message on the connection the game
+// reads arrives whole.
+TEST_F(PeerTest, PeersNobodyReadsStoppingHalfwayThroughLongMessagesStarveNoReadConnection) {
+  constexpr uint64_t kTotal = 2u << 20, kPool = 4u << 20;
+  constexpr int kFlooders = 10, kStallers = 5, kFrames = 64, kBody = 4000;
+  constexpr size_t kLong = 1536u << 10, kWanted = 1280u << 10;
+  lowerCaps(NetworkRecvQueueMax, NetworkRecvPassMax, kTotal, NetworkPassTotalMax);
+  NetworkLimits.RecvReserveMax = kPool;
+  std::vector<Flood> peers(kFlooders + kStallers + 1);
+  ASSERT_NO_FATAL_FAILURE(acceptPeers(peers, kFrames, kBody));
+  std::vector<Flood> flooders(peers.begin(), peers.begin() + kFlooders);
+  std::vector<Flood> stallers(peers.begin() + kFlooders, peers.begin() + kFlooders + kStallers);
+  std::vector<Flood> writers{peers.back()};
+  Flood& reader = writers[0];
+  floodWithoutReading(flooders);
+  ASSERT_GE(Network.RecvUnread, kTotal);
+  for (size_t i = 0; i < stallers.size(); ++i) {
+    stallers[i].out = frame(pattern(kLong, static_cast<unsigned>(i)));
+    stallers[i].out.resize(4 + kLong / 2);
+  }
+  floodWithoutReading(stallers);
+  EXPECT_EQ(Network.RecvReserved, 0u);
+  reader.out = frame(pattern(kWanted, 77));
+  std::optional<std::string> m;
+  for (int pass = 0; pass < 5000 && !(m = take(reader.handle)); ++pass) {
+    feed(writers);
+    feed(flooders);
+    ProcessNetworkEvents(1);
+  }
+  ASSERT_TRUE(m.has_value());
+  EXPECT_EQ(*m, pattern(kWanted, 77));
+  EXPECT_EQ(Network.RecvReserved, 0u);
+  for (const Flood& p : peers) EXPECT_EQ(CloseNetworkHandle(p.handle), 0);
+  EXPECT_EQ(Network.RecvUnread, 0u);
+}
+
+// Four connections the game reads, each with more waiting than a pass takes, the game
+// taking every message after each pass: every pass spends its whole budget, and each
+// connection gets an even part of it (once a connection holding a message it had not
+// yet read counted as unread, and all four shared the half of the budget left to those).
+TEST_F(PeerTest, FourConnectionsTheGameReadsEachGetAnEvenPartOfEveryPass) {
+  constexpr uint64_t kPassTotal = 32 * 1024;
+  constexpr int kPeers = 4, kFrames = 400, kBody = 16 * 1024;
+  lowerCaps(NetworkRecvQueueMax, kPassTotal / 2, NetworkRecvTotalMax, kPassTotal);
+  std::vector<Flood> peers(kPeers);
+  ASSERT_NO_FATAL_FAILURE(acceptPeers(peers, kFrames, kBody));
+  // Small send buffers: a peer's writes stop while the library's socket still holds
+  // more than a pass's part.
+  for (const Flood& p : peers) {
+    int size = 64 * 1024;
+    setsockopt(p.fd, SOL_SOCKET, SO_SNDBUF, &size, sizeof size);
+  }
+  std::vector<int> got(kPeers, 0);
+  int measured = 0;
+  for (int pass = 0; pass < 400 && measured < 20; ++pass) {
+    feed(peers);
+    for (size_t i = 0; i < peers.size(); ++i)
+      for (std::optional<std::string> m; (m = take(peers[i].handle));) {
+        ASSERT_EQ(*m, pattern(kBody, static_cast<unsigned>(i * kFrames + got[i])));
+        ++got[i];
+      }
+    // Measured only while every peer has far more than its part waiting: its writes
+    // stopped at full socket buffers.
+    bool allWaiting = true;
+    for (const Flood& p : peers) allWaiting = allWaiting && p.at < p.out.size();
+    ProcessNetworkEvents(1);
+    if (!allWaiting || pass < 2) continue;
+    ++measured;
+    uint64_t sum = 0;
+    for (const Flood& p : peers) {
+      const uint64_t taken = takenThisPass(p.handle);
+      sum += taken;
+      EXPECT_EQ(taken, kPassTotal / kPeers) << "pass " << pass;
+    }
+    EXPECT_GE(sum, kPassTotal) << "pass " << pass;
+  }
+  EXPECT_GE(measured, 10);
+  for (const Flood& p : peers) EXPECT_EQ(CloseNetworkHandle(p.handle), 0);
 }
 
 }  // namespace
