@@ -364,8 +364,16 @@ void ASyncLoadErrorExit(const char16_t* format, ...) {
   FatalErrorExit(text);
 }
 
-bool ASyncLoadGiveUp() {
-  if (!onWorker || GetEndRequestFlag() == 0) return false;
+namespace {
+std::atomic<void (*)(ASyncLoadStep)> stepHook{nullptr};
+}  // namespace
+
+void SetASyncLoadStepHook(void (*hook)(ASyncLoadStep step)) { stepHook.store(hook); }
+
+bool ASyncLoadGiveUp(ASyncLoadStep step) {
+  if (!onWorker) return false;
+  if (auto* hook = stepHook.load(std::memory_order_relaxed)) hook(step);
+  if (GetEndRequestFlag() == 0) return false;
   jobGaveUp = true;
   return true;
 }

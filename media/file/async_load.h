@@ -72,12 +72,34 @@ int SetUseASyncLoadFlag(int flag);
 // Formats a message of up to 1024 characters and ends the program through the fatal exit.
 [[noreturn]] void ASyncLoadErrorExit(const char16_t* format, ...);
 
+// The most bytes a load on a worker reads, copies or walks between two asks whether it
+// gives up: with every worker busy and the memory being given back by a shut-down, a
+// piece still takes only a few milliseconds.
+constexpr std::uint32_t kASyncLoadPiece = 1 << 18;
+
+// The kinds of step between which a load asks whether to give up. A step that can
+// take long is cut into pieces that each take a bounded time, asking after each.
+enum class ASyncLoadStep {
+  Other,
+  FileRead,      // a whole file read into memory, a piece at a time
+  Decode,        // one decoded piece of a compressed sound
+  PcmCopy,       // plain PCM taken from a memory image, a piece at a time
+  SoundBuffers,  // one playback buffer made
+  BufferCopy,    // decoded sound copied into a playback buffer, a piece at a time
+  Reshape,       // pitch and time-stretch work, 64 Ki output samples at a time
+  ImageRead,     // a picture decoder's read of its file
+};
+
 // Whether a load running on a loading worker gives up: the library is ending (or its
 // window has closed), so what the load would make is only thrown away, and the
 // shut-down would wait for it. Loads ask between steps of their work and fail as a
 // failed load does; a worker logs one line for each job that gave up. False on every
 // other thread.
-bool ASyncLoadGiveUp();
+bool ASyncLoadGiveUp(ASyncLoadStep step = ASyncLoadStep::Other);
+
+// For tests: called on the worker with every step a load asks at, before the answer is
+// taken, so that a test can end the library at a chosen step. Null removes it.
+void SetASyncLoadStepHook(void (*hook)(ASyncLoadStep step));
 
 int SetEndRequestFlag();
 int GetEndRequestFlag();

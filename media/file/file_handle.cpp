@@ -82,7 +82,7 @@ int readJob(AsyncLoadJob* job)
   if (FileHandleData* file = fileData(handle, true)) {
     // In pieces, so that a read in flight when the library ends gives up (and fails)
     // rather than make the shut-down wait for the rest.
-    constexpr std::size_t kPiece = 1 << 20;
+    constexpr std::size_t kPiece = kASyncLoadPiece;
     std::size_t done = 0;
     bool gaveUp = false;
     for (;;) {

@@ -7,6 +7,7 @@
 
 #include "media/base/charcode.h"
 #include "media/base/memory.h"
+#include "media/file/async_load.h"
 #include "media/graphics/base_image.h"
 #include "media/graphics/image/dxt.h"
 #include "media/graphics/image/image_loader.h"
@@ -68,9 +69,12 @@ int TryBaseImageLoaders(ImageLoadStream* record, StreamData* stream, BaseImage* 
         std::memset(image, 0, sizeof *image);
         return loader(stream, image, record->loaderFlag) == 0;
     };
-    for (int i = 0; i < record->extraLoaderCount && i < kMaxExtraImageLoaders; ++i)
+    // A loader that failed because its load gave up does not hand the file on.
+    for (int i = 0; i < record->extraLoaderCount && i < kMaxExtraImageLoaders; ++i) {
         if (record->extraLoaders[i] && attempt(record->extraLoaders[i])) return 0;
-    for (const BaseImageLoader* loader = BaseImageLoaderTable; *loader; ++loader)
+        if (ASyncLoadGiveUp()) break;
+    }
+    for (const BaseImageLoader* loader = BaseImageLoaderTable; *loader && !ASyncLoadGiveUp(); ++loader)
         if (attempt(*loader)) return 0;
     std::memset(image, 0, sizeof *image);
     return -1;

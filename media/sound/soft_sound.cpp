@@ -6,6 +6,7 @@
 
 #include "media/base/log.h"
 #include "media/base/memory.h"
+#include "media/file/async_load.h"
 #include "media/sound/sound_handle.h"
 
 namespace ZaDod {
@@ -153,8 +154,14 @@ int LoadSoftSoundBase(const LoadSoundSettings* settings, int handle, const char1
   if (AddSoftSoundData(handle, 0, format.nChannels, format.wBitsPerSample, static_cast<int>(format.nSamplesPerSec),
                        format.wFormatTag == 3, samples) == 0) {
     SoftSoundHandleRecord* r = softRecord(handle, true);
-    std::memcpy(r->Wave, pcm, static_cast<std::size_t>(samples) * format.nBlockAlign);
+    // In pieces: a load on a loading worker gives up between them.
+    const std::size_t all = static_cast<std::size_t>(samples) * format.nBlockAlign;
     result = 0;
+    for (std::size_t at = 0; at < all && result == 0; at += kASyncLoadPiece) {
+      std::memcpy(static_cast<std::uint8_t*>(r->Wave) + at, static_cast<const std::uint8_t*>(pcm) + at,
+                  std::min<std::size_t>(kASyncLoadPiece, all - at));
+      if (ASyncLoadGiveUp(ASyncLoadStep::PcmCopy)) result = -1;
+    }
   }
   MemFree(pcm);
   return result;
@@ -195,14 +202,18 @@ int ConvertSoftSoundPcmToFloat(int src, int dst) {
   if (!pairFor(src, dst, &a, &b) || a->Format.wFormatTag != pa::WAVE_FORMAT_PCM || b->Format.wFormatTag != 3) return -1;
   const std::size_t n = static_cast<std::size_t>(a->SampleNum) * a->Format.nChannels;
   float* out = static_cast<float*>(b->Wave);
-  if (a->Format.wBitsPerSample == 8) {
-    const auto* in = static_cast<const std::uint8_t*>(a->Wave);
-    for (std::size_t i = 0; i < n; ++i) out[i] = static_cast<float>(in[i] - 127) * 0.0078125f;
-  } else if (a->Format.wBitsPerSample == 16) {
-    const auto* in = static_cast<const std::int16_t*>(a->Wave);
-    for (std::size_t i = 0; i < n; ++i) out[i] = static_cast<float>(in[i]) * 3.0517578e-5f;
-  } else {
-    return -1;
+  if (a->Format.wBitsPerSample != 8 && a->Format.wBitsPerSample != 16) return -1;
+  // In pieces: a load on a loading worker gives up between them.
+  for (std::size_t from = 0; from < n; from += kASyncLoadPiece) {
+    const std::size_t to = std::min<std::size_t>(n, from + kASyncLoadPiece);
+    if (a->Format.wBitsPerSample == 8) {
+      const auto* in = static_cast<const std::uint8_t*>(a->Wave);
+      for (std::size_t i = from; i < to; ++i) out[i] = static_cast<float>(in[i] - 127) * 0.0078125f;
+    } else {
+      const auto* in = static_cast<const std::int16_t*>(a->Wave);
+      for (std::size_t i = from; i < to; ++i) out[i] = static_cast<float>(in[i]) * 3.0517578e-5f;
+    }
+    if (ASyncLoadGiveUp(ASyncLoadStep::Reshape)) return -1;
   }
   return 0;
 }

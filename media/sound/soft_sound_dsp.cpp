@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "media/base/memory.h"
+#include "media/file/async_load.h"
 #include "media/sound/sound_handle.h"
 
 namespace ZaDod {
@@ -13,6 +14,10 @@ namespace ZaDod {
 namespace {
 
 constexpr std::uint64_t kMaxSoftBytes = 0x80000000ull;
+
+// Output samples between two asks whether a load on a worker gives up: a few
+// milliseconds of resampling or stretching.
+constexpr std::int64_t kAskEvery = 1 << 16;
 
 bool sameShape(const SoftSoundHandleRecord* a, const SoftSoundHandleRecord* b) {
   return a->Format.wFormatTag == b->Format.wFormatTag && a->Format.nChannels == b->Format.nChannels &&
@@ -31,8 +36,9 @@ float tapWeight(std::int64_t x) {
   return static_cast<float>(w * sinc / 16384) / 16384.0f;
 }
 
+// False when a load on a worker gave up part way.
 template <int Channels>
-void resampleFloat(const float* src, std::int64_t n, float* dst, std::int64_t m) {
+bool resampleFloat(const float* src, std::int64_t n, float* dst, std::int64_t m) {
   // The taps lie within 64 samples either side of the output's position, and the
   // phase takes 128 values a sample, so every weight comes from one table made before
   // the loop.
@@ -43,6 +49,7 @@ void resampleFloat(const float* src, std::int64_t n, float* dst, std::int64_t m)
   const float* wt = weights.data();
   std::int64_t i = 0, r = 0;
   for (std::int64_t j = 0; j < m; ++j) {
+    if (j % kAskEvery == kAskEvery - 1 && ASyncLoadGiveUp(ASyncLoadStep::Reshape)) return false;
     const std::int64_t lo = std::clamp<std::int64_t>((r != 0 ? i + 1 : i) - 64, 0, n - 1);
     const std::int64_t hi = std::clamp<std::int64_t>(i + 64, 0, n - 1);
     // Output j stands for source position j·n/m, the centre of its taps: the first
@@ -61,17 +68,15 @@ void resampleFloat(const float* src, std::int64_t n, float* dst, std::int64_t m)
     }
     for (int c = 0; c < Channels; ++c) dst[j * Channels + c] = acc[c];
   }
+  return true;
 }
 
 int resampleRecords(SoftSoundHandleRecord* a, SoftSoundHandleRecord* b) {
   const auto* src = static_cast<const float*>(a->Wave);
   auto* dst = static_cast<float*>(b->Wave);
-  if (a->Format.nChannels == 1) {
-    resampleFloat<1>(src, a->SampleNum, dst, b->SampleNum);
-  } else {
-    resampleFloat<2>(src, a->SampleNum, dst, b->SampleNum);
-  }
-  return 0;
+  const bool done = a->Format.nChannels == 1 ? resampleFloat<1>(src, a->SampleNum, dst, b->SampleNum)
+                                              : resampleFloat<2>(src, a->SampleNum, dst, b->SampleNum);
+  return done ? 0 : -1;
 }
 
 // Sample access for the stretcher: 8-bit, 16-bit and float data, silence past the end.
@@ -116,8 +121,9 @@ std::int64_t findPeriod(const T* a, std::int64_t n, int ch, std::int64_t p, std:
   return std::max<std::int64_t>(1, period);
 }
 
+// False when a load on a worker gave up part way.
 template <typename T>
-void stretch(const T* a, std::int64_t n, T* out, std::int64_t m, int ch, std::uint32_t rate, std::int64_t ratio) {
+bool stretch(const T* a, std::int64_t n, T* out, std::int64_t m, int ch, std::uint32_t rate, std::int64_t ratio) {
   const std::int64_t w = static_cast<std::int64_t>(rate * 0.01);
   const std::int64_t pmin = std::max<std::int64_t>(1, static_cast<std::int64_t>(rate * 0.005));
   const std::int64_t pmax = std::max(pmin, static_cast<std::int64_t>(rate * 0.02));
@@ -126,8 +132,12 @@ void stretch(const T* a, std::int64_t n, T* out, std::int64_t m, int ch, std::ui
   auto put = [&](std::int64_t f, int c, double v) {
     if (f < m) out[f * ch + c] = static_cast<T>(v);
   };
-  std::int64_t p = 0, q = 0;
+  std::int64_t p = 0, q = 0, ask = kAskEvery;
   while (q < m && p < n) {
+    if (q >= ask) {
+      if (ASyncLoadGiveUp(ASyncLoadStep::Reshape)) return false;
+      ask = q + kAskEvery;
+    }
     const std::int64_t period = findPeriod(a, n, ch, p, w, pmin, pmax);
     // A step fits while every sample it reads lies in the source; one reaching past
     // the end would fade the sound's last periods into silence.
@@ -174,6 +184,7 @@ void stretch(const T* a, std::int64_t n, T* out, std::int64_t m, int ch, std::ui
   for (std::int64_t k = 0; k < restOut; ++k) {
     for (int c = 0; c < ch; ++c) put(q + k, c, src(p + k * restIn / restOut, c));
   }
+  return true;
 }
 
 }  // namespace
@@ -189,8 +200,8 @@ int ResampleSoftSound(int srcHandle, int dstHandle) {
   const int fa = MakeSoftSound(ch, 32, rate, a->SampleNum, 1);
   const int fb = MakeSoftSound(ch, 32, rate, b->SampleNum, 1);
   int result = -1;
-  if (fa != -1 && fb != -1 && ConvertSoftSoundPcmToFloat(srcHandle, fa) == 0) {
-    resampleRecords(GetSoftSoundData(fa), GetSoftSoundData(fb));
+  if (fa != -1 && fb != -1 && ConvertSoftSoundPcmToFloat(srcHandle, fa) == 0 &&
+      resampleRecords(GetSoftSoundData(fa), GetSoftSoundData(fb)) == 0) {
     result = ConvertSoftSoundFloatToPcm(fb, dstHandle);
   }
   if (fa != -1) DeleteSoftSound(fa);
@@ -212,16 +223,17 @@ int TimeStretchSoftSound(int srcHandle, int dstHandle) {
   // 8- and 16-bit integer PCM and 32-bit float; 24- and 32-bit integer PCM (which data
   // soft sounds hold as a file decodes to them) are refused, as the resampler does.
   const bool isFloat = a->Format.wFormatTag == 3;
+  bool done;
   if (isFloat && a->Format.wBitsPerSample == 32) {
-    stretch(static_cast<const float*>(a->Wave), n, static_cast<float*>(b->Wave), m, ch, rate, ratio);
+    done = stretch(static_cast<const float*>(a->Wave), n, static_cast<float*>(b->Wave), m, ch, rate, ratio);
   } else if (!isFloat && a->Format.wBitsPerSample == 8) {
-    stretch(static_cast<const std::uint8_t*>(a->Wave), n, static_cast<std::uint8_t*>(b->Wave), m, ch, rate, ratio);
+    done = stretch(static_cast<const std::uint8_t*>(a->Wave), n, static_cast<std::uint8_t*>(b->Wave), m, ch, rate, ratio);
   } else if (!isFloat && a->Format.wBitsPerSample == 16) {
-    stretch(static_cast<const std::int16_t*>(a->Wave), n, static_cast<std::int16_t*>(b->Wave), m, ch, rate, ratio);
+    done = stretch(static_cast<const std::int16_t*>(a->Wave), n, static_cast<std::int16_t*>(b->Wave), m, ch, rate, ratio);
   } else {
     return -1;
   }
-  return 0;
+  return done ? 0 : -1;
 }
 
 int ApplySoundPitchAndStretch(int soundHandle, const LoadSoundSettings* settings, int softHandle, int bufferNum,
@@ -239,7 +251,9 @@ int ApplySoundPitchAndStretch(int soundHandle, const LoadSoundSettings* settings
     return static_cast<std::int64_t>(v);
   };
   std::vector<int> temporaries;
+  // A sound made while a load on a worker gives up is not made.
   auto make = [&](std::int64_t samples) {
+    if (ASyncLoadGiveUp(ASyncLoadStep::Other)) return -1;
     const int h = MakeSoftSound(ch, 32, rate, static_cast<int>(samples), 1);
     if (h != -1) temporaries.push_back(h);
     return h;
@@ -248,6 +262,8 @@ int ApplySoundPitchAndStretch(int soundHandle, const LoadSoundSettings* settings
     for (int h : temporaries) DeleteSoftSound(h);
     return result;
   };
+  // A load on a worker that gave up inside a reshaping goes no further.
+  auto gaveUp = [] { return ASyncLoadGiveUp(ASyncLoadStep::Other); };
   const int f = make(s->SampleNum);
   if (f == -1) return finish(-1);
   if ((s->Format.wFormatTag == 3 ? CopySoftSoundData(softHandle, f) : ConvertSoftSoundPcmToFloat(softHandle, f)) != 0) {
@@ -261,7 +277,9 @@ int ApplySoundPitchAndStretch(int soundHandle, const LoadSoundSettings* settings
       const int t = twice < 0 ? -1 : make(twice);
       if (t == -1) return finish(-2);
       TimeStretchSoftSound(f, t);
+      if (gaveUp()) return finish(-8);
       ResampleSoftSound(t, f);
+      if (gaveUp()) return finish(-8);
       pitch *= 0.5f;
       DeleteSoftSound(t);
       temporaries.pop_back();
@@ -271,7 +289,9 @@ int ApplySoundPitchAndStretch(int soundHandle, const LoadSoundSettings* settings
     if (t2 == -1) return finish(-3);
     if (len != GetSoftSoundSampleCount(f)) {
       TimeStretchSoftSound(f, t2);
+      if (gaveUp()) return finish(-8);
       ResampleSoftSound(t2, f);
+      if (gaveUp()) return finish(-8);
     }
   }
   int result = f;
@@ -279,7 +299,10 @@ int ApplySoundPitchAndStretch(int soundHandle, const LoadSoundSettings* settings
     const std::int64_t len = lengthFor(GetSoftSoundSampleCount(f), settings->TimeStretchRate);
     const int t3 = len < 0 ? -1 : make(len);
     if (t3 == -1) return finish(-4);
-    if (TimeStretchSoftSound(f, t3) != 0) CopySoftSoundData(f, t3);
+    if (TimeStretchSoftSound(f, t3) != 0) {
+      if (gaveUp()) return finish(-8);
+      CopySoftSoundData(f, t3);
+    }
     result = t3;
   }
   SoftSoundHandleRecord* r = GetSoftSoundData(result);

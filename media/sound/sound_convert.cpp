@@ -116,7 +116,7 @@ int RunSoundConvert(SoundConvert* c, void* destination, int bytes) {
     if (c->DestDataValidSize == 0) {
       // A load on a worker stops decoding when the library ends (SoundConvertToMemory
       // then fails).
-      if (ASyncLoadGiveUp()) break;
+      if (ASyncLoadGiveUp(ASyncLoadStep::Decode)) break;
       c->DestDataCompSize = 0;
       // A WAVE piece that the request takes whole is converted straight into the
       // caller's buffer, sparing a copy of every byte; the piece is then consumed.
@@ -192,8 +192,17 @@ int SoundConvertToMemory(SoundConvert* c, pa::WAVEFORMATEX* format, void** data,
   std::uint32_t got;
   if (c->Method == SOUND_METHODTYPE_NORMAL && c->SrcFormat.wFormatTag == pa::WAVE_FORMAT_PCM) {
     c->Stream.ReadShred.Seek(c->Stream.DataPoint, c->DataOffset, 0);
-    got = static_cast<std::uint32_t>(c->Stream.ReadShred.Read(buffer, 1, static_cast<std::size_t>(total),
-                                                              c->Stream.DataPoint));
+    // In pieces, so that a load on a worker can give up between them.
+    constexpr std::uint32_t kPiece = kASyncLoadPiece;
+    const auto want = static_cast<std::uint32_t>(total);
+    got = 0;
+    while (got < want) {
+      const std::uint32_t piece = std::min(kPiece, want - got);
+      const auto n = static_cast<std::uint32_t>(
+          c->Stream.ReadShred.Read(static_cast<std::uint8_t*>(buffer) + got, 1, piece, c->Stream.DataPoint));
+      got += n;
+      if (n < piece || ASyncLoadGiveUp(ASyncLoadStep::PcmCopy)) break;
+    }
     got -= got % std::max<std::uint32_t>(1, c->OutFormat.nBlockAlign);
   } else {
     const int n = RunSoundConvert(c, buffer, total);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "media/base/memory.h"
+#include "media/file/async_load.h"
 #include "media/sound/sound_convert_methods.h"
 #include "platform/codec/acm.h"
 #include "platform/codec/mpeg_frames.h"
@@ -66,7 +67,18 @@ bool readStream(SoundConvert* c, std::uint8_t** bytes, std::uint32_t* size) {
   if (end <= 0 || end > 0x7FFFFFFF) return false;
   *bytes = static_cast<std::uint8_t*>(MemAlloc(static_cast<std::size_t>(end), __FILE__, __LINE__));
   if (*bytes == nullptr) return false;
-  *size = static_cast<std::uint32_t>(io.Read(*bytes, 1, static_cast<std::size_t>(end), c->Stream.DataPoint));
+  // In pieces: a load on a loading worker gives up between them.
+  constexpr std::uint32_t kPiece = kASyncLoadPiece;
+  const auto want = static_cast<std::uint32_t>(end);
+  std::uint32_t got = 0;
+  while (got < want) {
+    const std::uint32_t piece = std::min(kPiece, want - got);
+    const auto n = static_cast<std::uint32_t>(io.Read(*bytes + got, 1, piece, c->Stream.DataPoint));
+    got += n;
+    if (n < piece) break;
+    if (ASyncLoadGiveUp(ASyncLoadStep::FileRead)) return false;
+  }
+  *size = got;
   return true;
 }
 
@@ -149,10 +161,17 @@ struct Frames {
 // cut off by the next one (mpegFrameCutAt) is passed over; one cut short by the end of
 // the data ends the walk. False when the data holds more than a
 // sound may. `rate` is the output's.
+constexpr std::uint64_t kWalkAskBytes = kASyncLoadPiece;
+
 bool walkFrames(const std::uint8_t* f, std::uint64_t first, std::uint64_t dataEnd, int rate, Frames* out) {
-  std::uint64_t at = first, last = first;
+  std::uint64_t at = first, last = first, ask = first + kWalkAskBytes;
   bool following = true;  // at is where a frame taken ended
   while (at + 4 <= dataEnd) {
+    // A load on a loading worker gives up every so many bytes walked.
+    if (at >= ask) {
+      if (ASyncLoadGiveUp(ASyncLoadStep::Decode)) return false;
+      ask = at + kWalkAskBytes;
+    }
     const std::int64_t length = pc::mpegFrameLength(f + at);
     const bool sameKind = following && pc::mpegFramesAgree(f + last, f + at);
     if (length > 0 && (sameKind || pc::mpegFrameConfirmed(f, static_cast<std::size_t>(dataEnd), at, dataEnd))) {
@@ -404,7 +423,7 @@ int SetupSoundConvertPlatform(SoundConvert* c, int disableFlags) {
     }
     const int tries[2] = {SOUNDCONVERT_NO_ACM, SOUNDCONVERT_NO_ACM_MP3};
     for (int flag : tries) {
-      if ((disableFlags & flag) != 0) continue;
+      if ((disableFlags & flag) != 0 || ASyncLoadGiveUp()) continue;
       auto* s = new (std::nothrow) PlatformState{};
       if (s == nullptr) break;
       s->Acm = gAcm;
@@ -421,7 +440,8 @@ int SetupSoundConvertPlatform(SoundConvert* c, int disableFlags) {
     MemFree(file);
     c->Stream.ReadShred.Seek(c->Stream.DataPoint, 0, 0);
   }
-  if ((disableFlags & SOUNDCONVERT_NO_DSMP3) != 0) return -1;
+  // A method that gave up does not hand the file on to the filter graph.
+  if ((disableFlags & SOUNDCONVERT_NO_DSMP3) != 0 || ASyncLoadGiveUp()) return -1;
   return ConvertMP3ToPCMWithDirectShow(c);
 }
 

@@ -14,6 +14,8 @@
 namespace ZaDod {
 
 namespace {
+constexpr std::uint32_t kPiece = kASyncLoadPiece;
+
 bool hasLoopPoints(const LoadSoundSettings* s) {
   return s->LoopStartTime != s->LoopEndTime || s->LoopStartSample != s->LoopEndSample;
 }
@@ -76,8 +78,23 @@ int LoadWholeFile(const char16_t* fileName, void** image, std::uint32_t* size, i
     FileAccessClose(f);
     return -1;
   }
-  const std::size_t got = FileAccessRead(data, 1, static_cast<std::size_t>(bytes), f);
+  // In pieces, so that a load on a worker gives up (and fails) when the library ends
+  // rather than make the shut-down wait for the rest of a long file.
+  const auto want = static_cast<std::size_t>(bytes);
+  std::size_t got = 0;
+  bool gaveUp = false;
+  while (got < want && !gaveUp) {
+    const std::size_t piece = std::min<std::size_t>(kPiece, want - got);
+    const std::size_t n = FileAccessRead(static_cast<std::uint8_t*>(data) + got, 1, piece, f);
+    got += n;
+    if (n < piece) break;
+    gaveUp = ASyncLoadGiveUp(ASyncLoadStep::FileRead);
+  }
   FileAccessClose(f);
+  if (gaveUp) {
+    MemFree(data);
+    return -1;
+  }
   *image = data;
   *size = static_cast<std::uint32_t>(got);
   return 0;
@@ -255,6 +272,11 @@ int LoadSoundMemByMemImageBase(const LoadSoundSettings* settings, int handle, co
       dataKind = 2;
     } else if (format.nAvgBytesPerSec == 0 || pcmSize / format.nAvgBytesPerSec > 180 ||
                SetupSoundMemBuffers(&format, pcmSize, 0, bufferNum, handle, -1, asyncFlag) != 0) {
+      // Buffers not made because the load gave up are no reason to stream the sound.
+      if (ASyncLoadGiveUp()) {
+        MemFree(pcm);
+        return -1;
+      }
       dataKind = 2;
     }
     if (dataKind != 0) {
@@ -271,18 +293,25 @@ int LoadSoundMemByMemImageBase(const LoadSoundSettings* settings, int handle, co
       r->WaveFormat = format;
       r->WaveData = pcm;
       r->WaveSize = pcmSize;
+      // Copied a piece at a time (whole blocks), so that a load on a worker that gives up
+      // when the library ends leaves the rest uncopied.
+      const std::uint32_t piece = std::max<std::uint32_t>(1, kPiece - kPiece % std::max<std::uint32_t>(1, format.nBlockAlign));
       for (int i = 0; i < r->BufferNum; ++i) {
-        void *p1 = nullptr, *p2 = nullptr;
-        std::uint32_t n1 = 0, n2 = 0;
-        if (SoundBufferFront_Lock(&r->Buffer[i], 0, pcmSize, &p1, &n1, &p2, &n2) != 0) {
-          LogAddTextUtf16(u"サウンドデータの転送に失敗しました_1");
-          return -1;
-        }
-        std::memcpy(p1, pcm, n1);
-        if (p2 != nullptr) std::memcpy(p2, static_cast<const std::uint8_t*>(pcm) + n1, n2);
-        if (SoundBufferFront_Unlock(&r->Buffer[i], p1, n1, p2, n2) != 0) {
-          LogAddTextUtf16(u"サウンドデータの転送に失敗しました_2");
-          return -1;
+        for (std::uint32_t at = 0; at < pcmSize; at += piece) {
+          const std::uint32_t bytes = std::min(piece, pcmSize - at);
+          void *p1 = nullptr, *p2 = nullptr;
+          std::uint32_t n1 = 0, n2 = 0;
+          if (SoundBufferFront_Lock(&r->Buffer[i], at, bytes, &p1, &n1, &p2, &n2) != 0) {
+            LogAddTextUtf16(u"サウンドデータの転送に失敗しました_1");
+            return -1;
+          }
+          std::memcpy(p1, static_cast<const std::uint8_t*>(pcm) + at, n1);
+          if (p2 != nullptr) std::memcpy(p2, static_cast<const std::uint8_t*>(pcm) + at + n1, n2);
+          if (SoundBufferFront_Unlock(&r->Buffer[i], p1, n1, p2, n2) != 0) {
+            LogAddTextUtf16(u"サウンドデータの転送に失敗しました_2");
+            return -1;
+          }
+          if (ASyncLoadGiveUp(ASyncLoadStep::BufferCopy)) return -1;
         }
       }
       applyLoopPoints(&s, handle);
@@ -326,6 +355,11 @@ int SetupSoundMemBuffers(const pa::WAVEFORMATEX* format, std::uint32_t byteSize,
   }
   int made = 0;
   for (int i = 0; i < count; ++i) {
+    // Each buffer holds the whole sound: a load on a worker asks between them.
+    if (i > 0 && ASyncLoadGiveUp(ASyncLoadStep::SoundBuffers)) {
+      for (int j = i - 1; j >= 0; --j) SoundBufferFront_Terminate(&r->Buffer[j]);
+      return -1;
+    }
     SoundBuffer* b = &r->Buffer[i];
     int result;
     if (i == 0 && source == nullptr) {

@@ -85,9 +85,23 @@ void startUp(int argc, const char* const* argv) {
 
 const char* sourceName() { return gSettings.sourceName ? gSettings.sourceName : "main.kvj"; }
 
-void install(KVContext* ctx, const LoadedProgram& p) {
-  setupMainProgram(ctx, p.main, p.firstCount, p.secondCount);
+void logAborted(const RuntimeError& e) {
+  logSystemError(e.code);
+  logSystem("runtime error occured; the program was aborted.");
+}
+
+// Answers false when the program does not fit the main context (one read from a
+// damaged object file may ask for more variables than it has): the script's run
+// then ends as it does on its own runtime error, in order and with status 0.
+bool install(KVContext* ctx, const LoadedProgram& p) {
+  try {
+    setupMainProgram(ctx, p.main, p.firstCount, p.secondCount);
+  } catch (const RuntimeError& e) {
+    logAborted(e);
+    return false;
+  }
   Scheduler::addThread(ctx);
+  return true;
 }
 
 // Answers whether a program was installed and is to run.
@@ -97,7 +111,7 @@ bool obtainProgram(KVContext* ctx) {
     int start = ZaDod::GetMillisecondCount();
     std::optional<LoadedProgram> p = readObjFile(objFileNameFor(sourceName()).c_str(), gSettings.readLevel > 1);
     if (p) {
-      install(ctx, *p);
+      if (!install(ctx, *p)) return false;
       logObjFile(("succeeded in loading OBJ-file. [" + std::to_string(ZaDod::GetMillisecondCount() - start) + "ms]").c_str());
       return true;
     }
@@ -121,7 +135,7 @@ bool obtainProgram(KVContext* ctx) {
     return false;
   }
   LoadedProgram p{&r.program->body, r.builtinCount, r.globalCount};
-  install(ctx, p);
+  if (!install(ctx, p)) return false;
   if (plan.write) {
     logSystem("writing OBJ-file.");
     writeObjFile(p, gSettings.sourceName);
@@ -140,8 +154,7 @@ void runProgram() {
     initRuntimeConstants();
     runGame();
   } catch (const RuntimeError& e) {
-    logSystemError(e.code);
-    logSystem("runtime error occured; the program was aborted.");
+    logAborted(e);
   }
 }
 

@@ -44,6 +44,8 @@ boolean JpegStreamFillInputBuffer(j_decompress_ptr cinfo)
     auto* src = reinterpret_cast<JpegSource*>(cinfo->src);
     const int64_t left = src->end - tell(src->stream);
     size_t n = left <= 0 ? 0 : left < int64_t(kInputBytes) ? size_t(left) : kInputBytes;
+    // A load on a loading worker that gives up reads no further: the picture ends here.
+    if (n && ASyncLoadGiveUp(ASyncLoadStep::ImageRead)) n = 0;
     if (n) n = src->stream->ReadShred.Read(src->buffer, 1, n, src->stream->DataPoint);
     if (n == 0) {
         if (src->startOfFile) ERREXIT(cinfo, JERR_INPUT_EMPTY);

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "media/base/memory.h"
+#include "media/file/async_load.h"
 #include "media/file/file_access.h"
 #include "media/graphics/base_image.h"
 
@@ -41,9 +42,20 @@ inline bool sizeAllowed(int64_t width, int64_t height, int64_t maxSide = kMaxSid
 
 inline int64_t tell(StreamData* s) { return s->ReadShred.Tell(s->DataPoint); }
 inline void seek(StreamData* s, int64_t offset, int origin) { s->ReadShred.Seek(s->DataPoint, offset, origin); }
+// Reads that can take long go in pieces: a load on a loading worker gives up between
+// them once the library ends, and its decoder fails as on a short file.
 inline bool readExact(StreamData* s, void* buffer, size_t bytes)
 {
-    return bytes == 0 || s->ReadShred.Read(buffer, 1, bytes, s->DataPoint) == bytes;
+    constexpr size_t kPiece = kASyncLoadPiece;
+    auto* at = static_cast<uint8_t*>(buffer);
+    while (bytes > 0) {
+        if (ASyncLoadGiveUp(ASyncLoadStep::ImageRead)) return false;
+        const size_t n = bytes < kPiece ? bytes : kPiece;
+        if (s->ReadShred.Read(at, 1, n, s->DataPoint) != n) return false;
+        at += n;
+        bytes -= n;
+    }
+    return true;
 }
 
 // Bytes from the current position to the end; the position is kept.

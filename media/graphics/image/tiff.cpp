@@ -27,7 +27,8 @@ tmsize_t TiffStreamRead(thandle_t handle, void* buffer, tmsize_t size)
     auto* client = static_cast<TiffClient*>(handle);
     const int64_t left = client->end - tell(client->stream);
     if (size > left) size = tmsize_t(left);
-    if (size <= 0) return 0;
+    // A load on a loading worker that gives up reads no further, and the decode fails.
+    if (size <= 0 || ASyncLoadGiveUp(ASyncLoadStep::ImageRead)) return 0;
     return tmsize_t(client->stream->ReadShred.Read(buffer, 1, size_t(size), client->stream->DataPoint));
 }
 

@@ -75,15 +75,16 @@ TEST(SoundEndToEnd, PlaysOnceAndLooping) {
   if (encoders) {
     const std::string make = "cd '" + dir + "' && sox -n -r 44100 -c 2 -b 16 src.wav synth 1.5 sine 440 sine 550 vol 0.6 && "
                              "oggenc -Q -c LOOPSTART=22050 -c LOOPLENGTH=22050 -o loop.ogg src.wav && "
-                             "lame --quiet -b 128 src.wav once.mp3 && cp loop.ogg once.mp3 '" + codecFolder() + "'";
+                             "lame --quiet -b 128 src.wav once.mp3 && cp loop.ogg '" + codecFolder() + "/end_to_end_loop.ogg' && "
+                             "cp once.mp3 '" + codecFolder() + "/end_to_end_once.mp3'";
     ASSERT_EQ(std::system((make + " >/dev/null 2>&1").c_str()), 0);
-    const std::vector<std::int16_t> ogg = vorbisReference("loop.ogg");
+    const std::vector<std::int16_t> ogg = vorbisReference("end_to_end_loop.ogg");
     ASSERT_GE(ogg.size(), 44100u * 2);
     std::vector<std::int16_t> looped(ogg.begin(), ogg.begin() + 44100 * 2);
     for (int r = 0; r < 2; ++r) looped.insert(looped.end(), ogg.begin() + 22050 * 2, ogg.begin() + 44100 * 2);
     std::vector<std::uint8_t> w = makeWave(1, 2, 44100, 16, looped.data(), static_cast<std::uint32_t>(looped.size() * 2));
     std::ofstream(dir + "/loop_ref.wav", std::ios::binary).write(reinterpret_cast<const char*>(w.data()), static_cast<std::streamsize>(w.size()));
-    const std::vector<std::int16_t> mp3 = mpg123Reference(readBytes("once.mp3"), 44100, 2);
+    const std::vector<std::int16_t> mp3 = mpg123Reference(readBytes("end_to_end_once.mp3"), 44100, 2);
     w = makeWave(1, 2, 44100, 16, mp3.data(), static_cast<std::uint32_t>(mp3.size() * 2));
     std::ofstream(dir + "/mp3_ref.wav", std::ios::binary).write(reinterpret_cast<const char*>(w.data()), static_cast<std::streamsize>(w.size()));
   }

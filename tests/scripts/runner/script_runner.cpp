@@ -26,6 +26,7 @@
 #include "runtime/compiler/compile_driver.h"
 #include "runtime/compiler/compile_scope.h"
 #include "runtime/library/library_hooks.h"
+#include "runtime/library/process_start.h"
 #include "runtime/vm/bootstrap.h"
 #include "runtime/vm/context.h"
 #include "runtime/vm/errors.h"
@@ -154,6 +155,9 @@ bool runCase(long tickLimit) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The same process settings as the game, so that a script measured here runs as it
+  // does there.
+  kv::startProcess();
   if (argc > 1 && std::string(argv[1]) == "--unfused") {
     kv::setRecordFusion(false);
     --argc;

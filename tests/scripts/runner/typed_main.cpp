@@ -10,6 +10,7 @@
 #include "media/system/window.h"
 #include "platform/win/win_window.h"
 #include "platform/win/window_test.h"
+#include "runtime/library/process_start.h"
 #include "runtime/library/runtime_main.h"
 
 namespace {
@@ -56,6 +57,7 @@ void typeOne() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  kv::startProcess();
   gStream = typingStream();
   plat::win::AddMessageSource(&typeOne);
   try {
