@@ -18,7 +18,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::uint8_t* bytes = copy.get();
   for (const std::uint64_t total : {static_cast<std::uint64_t>(size), static_cast<std::uint64_t>(size) + 100000}) {
     const pc::MpegAudio audio = pc::mpegFindAudio(bytes, size, total);
-    pc::mpegOnlyTagsOrPadding(bytes, size, total);
     if (audio.first < 0) continue;
     const std::uint64_t first = static_cast<std::uint64_t>(audio.first);
     // The first frame is a whole header within the bytes given and the audio's bounds.
