@@ -157,6 +157,14 @@ def make_audio(out):
         "m25-8k": "lame --quiet -b 16 -m m --resample 8 s.wav m25-8k.mp3",
         "m25-12k": "lame --quiet -b 24 --resample 12 s.wav m25-12k.mp3",
         "m25-11k-vbr": "lame --quiet -V 5 --resample 11.025 s.wav m25-11k-vbr.mp3",
+        "m16-mono": "lame --quiet -b 32 -m m --resample 16 s.wav m16-mono.mp3",
+        "m48": "lame --quiet -b 192 --resample 48 s.wav m48.mp3",
+        "m32": "lame --quiet -b 96 --resample 32 s.wav m32.mp3",
+        "abr": "lame --quiet --abr 96 s.wav abr.mp3",
+        "tagged": "lame --quiet -b 128 --add-id3v2 --tt Title --ta Artist s.wav tagged.mp3",
+        "ffmpeg": "ffmpeg -v error -y -i s.wav -c:a libmp3lame -b:a 160k ffmpeg.mp3",
+        "mp2-24k": "ffmpeg -v error -y -i s.wav -ar 24000 -ac 1 -c:a mp2 -b:a 64k -f mp2 mp2-24k.mp3",
+        "mp2-48k": "ffmpeg -v error -y -i s.wav -ar 48000 -c:a mp2 -b:a 256k -f mp2 mp2-48k.mp3",
     }
     files = {}
     for name, cmd in cleans.items():

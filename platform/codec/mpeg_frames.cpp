@@ -315,9 +315,21 @@ class WalkShare {
 };
 
 // Whether the bytes [from, to) hold nothing a frame's rest or a picture could: zero
-// padding or text, no byte with its top bit set.
+// padding or text, no byte with its top bit set, but for ID3v2 tags (by their 7-bit
+// sizes) that end within them.
 bool plainBytes(const std::uint8_t* data, std::uint64_t from, std::uint64_t to) {
-  return std::all_of(data + from, data + to, [](std::uint8_t b) { return b < 0x80; });
+  for (std::uint64_t p = from; p < to;) {
+    bool exact = true;
+    const std::uint64_t tag = id3v2TagBytes(data + p, to - p, &exact);
+    if (tag > 0 && exact && tag <= to - p) {
+      p += tag;
+    } else if (data[p] >= 0x80) {
+      return false;
+    } else {
+      ++p;
+    }
+  }
+  return true;
 }
 
 }  // namespace

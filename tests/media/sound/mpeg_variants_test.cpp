@@ -149,6 +149,8 @@ std::vector<Variant> variantsOf(const Bytes& clean, const std::vector<std::size_
   const Bytes cutFrame =
       slice(clean, starts[frames / 2],
             starts[frames / 2] + std::min<std::size_t>(60, (starts[frames / 2 + 1] - starts[frames / 2]) * 3 / 4));
+  Bytes latin1Tag = id3(200);
+  latin1Tag[24] = 0xE9;  // in the title
   std::vector<Variant> v = {
       {"as written", clean},
       {"300 zero bytes first", cat({Bytes(300, 0), clean})},
@@ -174,6 +176,9 @@ std::vector<Variant> variantsOf(const Bytes& clean, const std::vector<std::size_
       {"100000 random bytes first", cat({junk(100000, 8, true), clean})},
       {"300 bytes of text first, 1000 zero bytes after frame 2", cat({text(300), after(2, Bytes(1000, 0))})},
       {"300 zero bytes first, text after frame 1", cat({Bytes(300, 0), after(1, text(400))})},
+      {"text and a tag of Latin-1 text first, 1000 zero bytes after frame 2",
+       cat({text(300), latin1Tag, slice(clean, starts[0], starts[2]), Bytes(1000, 0),
+            slice(clean, starts[2], starts[frames])})},
   };
   v.push_back({"an ID3v2 tag first, junk after frame 1", cat({id3(200), slice(clean, starts[0], starts[1]),
                                                               junk(300, 4), slice(clean, starts[1], starts[frames])})});
