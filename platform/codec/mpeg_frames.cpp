@@ -151,6 +151,10 @@ bool mpegFrameConfirmed(const std::uint8_t* data, std::size_t size, std::uint64_
 
 std::uint64_t mpegNextSync(const std::uint8_t* data, std::uint64_t end, std::uint64_t from, bool* inexact) {
   for (std::uint64_t p = from; p + 1 < end;) {
+    if (data[p] != 'I' && data[p] != 0xFF) {  // neither a tag nor a sync starts here
+      ++p;
+      continue;
+    }
     bool exact = true;
     const std::uint64_t tag = id3v2TagBytes(data + p, end - p, &exact);
     if (tag > 0 && !exact) {
@@ -229,6 +233,9 @@ constexpr int kDenseFrames = 16;
 std::uint64_t tagBytesIn(const std::uint8_t* data, std::uint64_t from, std::uint64_t to) {
   std::uint64_t tags = 0;
   for (std::uint64_t p = from; p < to;) {
+    const void* head = std::memchr(data + p, 'I', to - p);
+    if (head == nullptr) break;
+    p = static_cast<std::uint64_t>(static_cast<const std::uint8_t*>(head) - data);
     bool exact = true;
     std::uint64_t tag = id3v2TagBytes(data + p, to - p, &exact);
     if (tag > 0 && !exact) {
