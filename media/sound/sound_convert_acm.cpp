@@ -153,48 +153,24 @@ struct Frames {
   bool counted = true;
 };
 
-// Walks the frames of the data [first, dataEnd) from the confirmed first frame: each
-// frame of the kind of the one before (version, layer and rate) follows where that one
-// ended; where there is none, or a header of another kind (a file of another layer or
-// rate joined on), the header must be confirmed by the frame after it, else the bytes
-// are read on (over ID3v2 tags, padding, junk) to the next confirmed header. A frame
-// cut off by the next one (mpegFrameCutAt) is passed over; one cut short by the end of
-// the data ends the walk. False when the data holds more than a
-// sound may. `rate` is the output's.
+// Walks the frames of the data [first, dataEnd) from the confirmed first frame, as
+// every reader of MPEG audio does (pc::MpegFrameWalk). False when the data holds more
+// than a sound may, or when a load on a loading worker gives up (it asks every so many
+// bytes walked). `rate` is the output's.
 constexpr std::uint64_t kWalkAskBytes = kASyncLoadPiece;
 
 bool walkFrames(const std::uint8_t* f, std::uint64_t first, std::uint64_t dataEnd, int rate, Frames* out) {
-  std::uint64_t at = first, last = first, ask = first + kWalkAskBytes;
-  bool following = true;  // at is where a frame taken ended
-  while (at + 4 <= dataEnd) {
-    // A load on a loading worker gives up every so many bytes walked.
-    if (at >= ask) {
+  pc::MpegFrameWalk walk(f, static_cast<std::size_t>(dataEnd), first, dataEnd);
+  std::uint64_t ask = first + kWalkAskBytes;
+  for (pc::MpegFrame frame; walk.next(&frame);) {
+    if (frame.at >= ask) {
       if (ASyncLoadGiveUp(ASyncLoadStep::Decode)) return false;
-      ask = at + kWalkAskBytes;
+      ask = frame.at + kWalkAskBytes;
     }
-    const std::int64_t length = pc::mpegFrameLength(f + at);
-    const bool sameKind = following && pc::mpegFramesAgree(f + last, f + at);
-    if (length > 0 && (sameKind || pc::mpegFrameConfirmed(f, static_cast<std::size_t>(dataEnd), at, dataEnd))) {
-      // A frame cut off mid-way by the next one is not decoded: the decoder would take
-      // that frame's start for its data.
-      if (const std::uint64_t cut = pc::mpegFrameCutAt(f, static_cast<std::size_t>(dataEnd), at, dataEnd); cut != 0) {
-        at = cut;
-        following = false;
-        continue;
-      }
-      out->samples += pc::mpegFrameSamples(f + at);
-      if (out->samples > 0x7FFFFFFF / 4) return false;
-      out->counted = out->counted && pc::mpegFrameRate(f + at) == rate;
-      const std::uint64_t end = std::min(at + static_cast<std::uint64_t>(length), dataEnd);
-      out->bytes.insert(out->bytes.end(), f + at, f + end);
-      last = at;
-      at = end;
-      following = true;
-      continue;
-    }
-    const bool tag = pc::id3v2TagBytes(f + at, dataEnd - at) > 0;
-    at = pc::mpegNextSync(f, dataEnd, tag ? at : at + 1);
-    following = false;
+    out->samples += pc::mpegFrameSamples(f + frame.at);
+    if (out->samples > 0x7FFFFFFF / 4) return false;
+    out->counted = out->counted && pc::mpegFrameRate(f + frame.at) == rate;
+    out->bytes.insert(out->bytes.end(), f + frame.at, f + frame.at + frame.bytes);
   }
   return out->samples > 0;
 }

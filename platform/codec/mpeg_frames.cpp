@@ -127,8 +127,16 @@ std::uint64_t id3v2TagBytes(const std::uint8_t* p, std::uint64_t left, bool* exa
 }
 
 std::uint64_t mpegAudioEnd(const std::uint8_t* data, std::size_t size, std::uint64_t total) {
-  if (total >= 129 && total - 128 + 3 <= size && std::memcmp(data + total - 128, "TAG", 3) == 0) return total - 128;
-  return total;
+  std::uint64_t end = total;
+  if (total >= 129 && total - 128 + 3 <= size && std::memcmp(data + total - 128, "TAG", 3) == 0) end = total - 128;
+  // An APE tag before it (or last): its footer gives the bytes of its items and footer,
+  // and a flag whether a header of the same size comes first.
+  if (end >= 32 && end <= size && std::memcmp(data + end - 32, "APETAGEX", 8) == 0) {
+    const std::uint8_t* footer = data + end - 32;
+    const std::uint64_t tag = le32(footer + 12) + ((footer[23] & 0x80) != 0 ? 32u : 0u);
+    if (tag >= 32 && tag <= end) end -= tag;
+  }
+  return end;
 }
 
 bool mpegFrameConfirmed(const std::uint8_t* data, std::size_t size, std::uint64_t at, std::uint64_t end) {
@@ -143,6 +151,10 @@ bool mpegFrameConfirmed(const std::uint8_t* data, std::size_t size, std::uint64_
 
 std::uint64_t mpegNextSync(const std::uint8_t* data, std::uint64_t end, std::uint64_t from, bool* inexact) {
   for (std::uint64_t p = from; p + 1 < end;) {
+    if (data[p] != 'I' && data[p] != 0xFF) {  // neither a tag nor a sync starts here
+      ++p;
+      continue;
+    }
     bool exact = true;
     const std::uint64_t tag = id3v2TagBytes(data + p, end - p, &exact);
     if (tag > 0 && !exact) {
@@ -167,7 +179,8 @@ std::uint64_t mpegFrameCutAt(const std::uint8_t* data, std::size_t size, std::ui
   if (at + 4 > held) return 0;
   const std::int64_t length = mpegFrameLength(data + at);
   const std::uint64_t next = at + static_cast<std::uint64_t>(length);
-  if (length == 0 || next + 4 > held || mpegFrameLength(data + next) != 0) return 0;
+  if (length == 0 || next + 4 > held || (mpegFrameLength(data + next) != 0 && mpegFramesAgree(data + at, data + next)))
+    return 0;
   for (std::uint64_t p = at + 1; p < next; ++p) {
     if (data[p] == 0xFF && (data[p + 1] & 0xE0) == 0xE0 && mpegFramesAgree(data + at, data + p) &&
         mpegFrameConfirmed(data, size, p, end))
@@ -209,37 +222,121 @@ constexpr int kChanceChain = 3;
 // of little else than sync patterns in proportion to its size.
 constexpr int kMostTried = 64;
 
-// Whether the frame walk from the header at `from` (as the readers walk: on where a
-// frame ends while a header follows it, else read on to the next confirmed header)
-// arrives at `to` rather than passing over it inside a frame.
-bool walkArrives(const std::uint8_t* data, std::size_t size, std::uint64_t from, std::uint64_t to, std::uint64_t end) {
-  std::uint64_t at = from, last = from;
-  bool following = true;
-  while (at < to) {
-    const std::int64_t length = at + 4 <= size ? mpegFrameLength(data + at) : 0;
-    if (length > 0 && (at == from || (following && mpegFramesAgree(data + last, data + at)) ||
-                       mpegFrameConfirmed(data, size, at, end))) {
-      if (const std::uint64_t cut = mpegFrameCutAt(data, size, at, end); cut != 0) {
-        at = cut;  // the frame is dropped, and the walk goes on with the frame inside it
-        following = false;
-        continue;
-      }
-      last = at;
-      at += static_cast<std::uint64_t>(length);
-      following = true;
-      continue;
+// Frames of the walk from a chain's first frame whose bytes are weighed against the
+// bytes the walk passes (kDenseFrames), and the share they must fill: a stream's walk
+// passes junk, zeros or a cut frame now and then, chance headers among other bytes pass
+// several times the bytes of their frames to reach the next one.
+constexpr int kDenseFrames = 16;
+
+// The bytes of the ID3v2 tags in [from, to) that end within it: a tag whose size is no
+// 7-bit number (a plain number as some writers put it) by that plain reading.
+std::uint64_t tagBytesIn(const std::uint8_t* data, std::uint64_t from, std::uint64_t to) {
+  std::uint64_t tags = 0;
+  for (std::uint64_t p = from; p < to;) {
+    const void* head = std::memchr(data + p, 'I', to - p);
+    if (head == nullptr) break;
+    p = static_cast<std::uint64_t>(static_cast<const std::uint8_t*>(head) - data);
+    bool exact = true;
+    std::uint64_t tag = id3v2TagBytes(data + p, to - p, &exact);
+    if (tag > 0 && !exact) {
+      tag = 10 + (static_cast<std::uint64_t>(data[p + 6]) << 24 | static_cast<std::uint64_t>(data[p + 7]) << 16 |
+                  static_cast<std::uint64_t>(data[p + 8]) << 8 | data[p + 9]);
     }
-    const bool tag = id3v2TagBytes(data + at, std::min<std::uint64_t>(size, end) - at) > 0;
-    at = mpegNextSync(data, std::min<std::uint64_t>(size, end), tag ? at : at + 1);
-    following = false;
+    if (tag > 0 && tag <= to - p) {
+      tags += tag;
+      p += tag;
+    } else {
+      ++p;
+    }
   }
-  return at == to;
+  return tags;
 }
 
+// Whether the frame walk from the header at `from` is dense up to `to` (or over its
+// first kDenseFrames frames when `to` is 0): its frames and the tags between them fill
+// at least half of the bytes it passes. `arrives` (when given) tells whether a frame
+// of the walk starts at `to` rather than the walk passing over it inside a frame or
+// ending first.
+bool walkDense(const std::uint8_t* data, std::size_t size, std::uint64_t from, std::uint64_t to, std::uint64_t end,
+               bool* arrives = nullptr) {
+  MpegFrameWalk walk(data, size, from, end);
+  std::uint64_t filled = 0, passed = from;
+  bool whole = to != 0;  // a chain's walk takes three whole frames at least
+  if (arrives != nullptr) *arrives = false;
+  MpegFrame frame;
+  for (int n = 0; to != 0 || n < kDenseFrames; ++n) {
+    const bool more = walk.next(&frame);
+    if (to != 0 && (!more || frame.at >= to)) {
+      if (arrives != nullptr) *arrives = more && frame.at == to;
+      if (passed < to) filled += tagBytesIn(data, passed, to), passed = to;
+      break;
+    }
+    if (!more) break;
+    filled += frame.bytes + tagBytesIn(data, passed, frame.at);
+    passed = frame.at + frame.bytes;
+    // Past the point where frames all the way on could no longer make up the rest.
+    const std::uint64_t rest = to != 0 ? to - std::min(to, passed) : kDenseFrames * kLongestFrame;
+    if (passed - from - filled > filled + rest) return false;
+    // Three frames whole, not a chain cut short by the end of the data after two.
+    if (to == 0 && n + 1 == kChanceChain && static_cast<std::int64_t>(frame.bytes) == mpegFrameLength(data + frame.at))
+      whole = true;
+  }
+  return whole && 2 * filled >= passed - from;
+}
+
+// How much of the audio the frame walk from the file's first sync fills from a point on:
+// the frames of a stream fill most of the bytes from its first frame to the end, the
+// chance frames of other data a small part, however long their runs of regular records.
+// The points asked about go forward; the walk is made twice, once for the whole and
+// once up to the point asked about.
+class WalkShare {
+ public:
+  WalkShare(const std::uint8_t* data, std::size_t size, std::uint64_t first, std::uint64_t end)
+      : data_(data), end_(std::min<std::uint64_t>(size, end)), behind_(data, size, first, end), passed_(first) {
+    MpegFrameWalk walk(data, size, first, end);
+    std::uint64_t passed = first;
+    for (MpegFrame frame; walk.next(&frame);) {
+      filled_ += frame.bytes + tagBytesIn(data, passed, frame.at);
+      passed = frame.at + frame.bytes;
+    }
+    filled_ += tagBytesIn(data, passed, end_);
+    if (!behind_.next(&pending_)) pending_ = MpegFrame{end_, 0};
+  }
+  // Whether frames and tags fill at least half of the bytes from `at` to the end.
+  bool mostFrom(std::uint64_t at) {
+    while (pending_.at < at && pending_.bytes > 0) {
+      filledBefore_ += pending_.bytes + tagBytesIn(data_, passed_, pending_.at);
+      passed_ = pending_.at + pending_.bytes;
+      if (!behind_.next(&pending_)) pending_ = MpegFrame{end_, 0};
+    }
+    return at < end_ && 2 * (filled_ - filledBefore_) >= end_ - at;
+  }
+
+ private:
+  const std::uint8_t* data_;
+  std::uint64_t end_;
+  MpegFrameWalk behind_;
+  MpegFrame pending_;  // the next frame of the second walk, not counted yet
+  std::uint64_t passed_;
+  std::uint64_t filled_ = 0, filledBefore_ = 0;
+};
+
 // Whether the bytes [from, to) hold nothing a frame's rest or a picture could: zero
-// padding or text, no byte with its top bit set.
+// padding or text, no byte with its top bit set, but for ID3v2 tags (by their 7-bit
+// sizes) that end within them.
 bool plainBytes(const std::uint8_t* data, std::uint64_t from, std::uint64_t to) {
-  return std::all_of(data + from, data + to, [](std::uint8_t b) { return b < 0x80; });
+  for (std::uint64_t p = from; p < to;) {
+    bool exact = true;
+    const std::uint64_t tag = id3v2TagBytes(data + p, to - p, &exact);
+    if (tag > 0 && exact && tag <= to - p) {
+      p += tag;
+    } else if (data[p] >= 0x80) {
+      return false;
+    } else {
+      ++p;
+    }
+  }
+  return true;
 }
 
 }  // namespace
@@ -266,13 +363,20 @@ MpegAudio mpegFindAudio(const std::uint8_t* data, std::size_t size, std::uint64_
   bool inexact = false;
   const std::uint64_t first = mpegNextSync(data, searched, from, &inexact);
   if (first >= searched) return audio;
+  // Nothing but tags, padding or text before the first sync: no chance header could
+  // lie there, and the first sync is where the stream would begin.
+  const bool plainLead = !inexact && lead <= first && plainBytes(data, lead, first);
   // The stream is believed where a chain of three frames begins whose layer-III side
-  // information could be an encoder's (no granule codes more than 288 value pairs):
-  // syncs before it lie in bytes that are no frame (the rest of a cut frame, a picture
-  // in a tag, junk), or are frames damaged or cut off from the rest by junk.
+  // information could be an encoder's (no granule codes more than 288 value pairs),
+  // whose walk is dense, and from which frames fill most of the audio: syncs before it
+  // lie in bytes that are no frame (the rest of a cut frame, a picture in a tag, junk,
+  // another kind of file), or are frames damaged or cut off from the rest by junk.
+  WalkShare share(data, size, first, audio.end);
   std::uint64_t anchor = first;
   while (anchor < searched &&
-         !(chainConfirmed(data, size, anchor, audio.end, kChanceChain) && sideInfoPlausible(data, size, anchor))) {
+         !(chainConfirmed(data, size, anchor, audio.end, kChanceChain) && sideInfoPlausible(data, size, anchor) &&
+           ((anchor == first && plainLead) ||
+            (walkDense(data, size, anchor, 0, audio.end) && share.mostFrom(anchor))))) {
     anchor = mpegNextSync(data, searched, anchor + 1);
   }
   if (anchor >= searched) {
@@ -285,16 +389,18 @@ MpegAudio mpegFindAudio(const std::uint8_t* data, std::size_t size, std::uint64_
   }
   // A header before that chain is the first frame when it is of the chain's kind, could
   // be an encoder's, and the walk from it arrives at the chain: a frame or two before
-  // junk, a tag or a cut frame. It must be confirmed by the next frame, unless nothing
-  // but tags, padding or text lies before it, where no chance header could be.
-  const bool plainLead = !inexact && lead <= first && plainBytes(data, lead, first);
+  // junk, a tag or a cut frame. It must be confirmed by the next frame and its walk to
+  // the chain dense, unless it is the first sync after a plain lead.
   int tried = 0;
   for (std::uint64_t at = first; at < anchor && tried < kMostTried; at = mpegNextSync(data, searched, at + 1)) {
     if (mpegFrameLength(data + at) == 0 || !mpegFramesAgree(data + at, data + anchor)) continue;
     ++tried;
-    if (sideInfoPlausible(data, size, at) &&
-        ((at == first && plainLead) || mpegFrameConfirmed(data, size, at, audio.end)) &&
-        walkArrives(data, size, at, anchor, audio.end)) {
+    if (!sideInfoPlausible(data, size, at)) continue;
+    const bool lone = at == first && plainLead;
+    if (!lone && !mpegFrameConfirmed(data, size, at, audio.end)) continue;
+    bool arrives = false;
+    const bool dense = walkDense(data, size, at, anchor, audio.end, &arrives);
+    if (arrives && (lone || dense)) {
       audio.first = static_cast<std::int64_t>(at);
       return audio;
     }
@@ -303,31 +409,40 @@ MpegAudio mpegFindAudio(const std::uint8_t* data, std::size_t size, std::uint64_
   return audio;
 }
 
-}  // namespace plat::codec
+MpegFrameWalk::MpegFrameWalk(const std::uint8_t* data, std::size_t size, std::uint64_t first, std::uint64_t end)
+    : data_(data), size_(size), held_(std::min<std::uint64_t>(size, end)), end_(end), at_(first), last_(first) {}
 
-namespace plat::codec {
-
-bool mpegOnlyTagsOrPadding(const std::uint8_t* data, std::size_t size, std::uint64_t total) {
-  for (std::uint64_t p = 0; p < size;) {
-    if (data[p] == 0) {
-      ++p;
-      continue;
+bool MpegFrameWalk::next(MpegFrame* frame) {
+  while (at_ + 4 <= held_) {
+    const std::int64_t length = mpegFrameLength(data_ + at_);
+    const bool ofKind = mpegFramesAgree(data_ + last_, data_ + at_);
+    // Past bytes that are no frame, a header of the stream's kind is taken when the next
+    // frame confirms it; one of another kind (a file of another layer or rate joined on)
+    // when it begins a chain of three as the stream's first frame does, as chance
+    // headers in junk confirm one another now and then.
+    if (length > 0 && ((following_ && ofKind) ||
+                       (ofKind ? mpegFrameConfirmed(data_, size_, at_, end_)
+                               : chainConfirmed(data_, size_, at_, end_, kChanceChain) &&
+                                     sideInfoPlausible(data_, size_, at_)))) {
+      // A frame cut off mid-way by the next one is not decoded: the decoder would take
+      // that frame's start for its data.
+      if (const std::uint64_t cut = mpegFrameCutAt(data_, size_, at_, end_); cut != 0) {
+        at_ = cut;
+        following_ = false;
+        continue;
+      }
+      frame->at = at_;
+      frame->bytes = std::min(at_ + static_cast<std::uint64_t>(length), held_) - at_;
+      last_ = at_;
+      at_ += frame->bytes;
+      following_ = true;
+      return true;
     }
-    if (size - p < 10) return std::memcmp(data + p, "ID3", std::min<std::uint64_t>(3, size - p)) == 0;
-    bool exact = true;
-    std::uint64_t tag = id3v2TagBytes(data + p, size - p, &exact);
-    if (tag == 0) return false;
-    if (!exact) {
-      // Written as a plain number, the size may reach further than its 7-bit reading.
-      const std::uint64_t plain =
-          10 + (static_cast<std::uint64_t>(data[p + 6]) << 24 | static_cast<std::uint64_t>(data[p + 7]) << 16 |
-                static_cast<std::uint64_t>(data[p + 8]) << 8 | data[p + 9]);
-      if (p + plain <= total) tag = std::max(tag, plain);
-      if (p + tag > total) return false;  // nothing says where it ends
-    }
-    p += tag;
+    const bool tag = id3v2TagBytes(data_ + at_, held_ - at_) > 0;
+    at_ = mpegNextSync(data_, held_, tag ? at_ : at_ + 1);
+    following_ = false;
   }
-  return true;
+  return false;
 }
 
 }  // namespace plat::codec

@@ -30,7 +30,8 @@ bool mpegFramesAgree(const std::uint8_t* a, const std::uint8_t* b);
 std::uint64_t id3v2TagBytes(const std::uint8_t* p, std::uint64_t left, bool* exact = nullptr);
 
 // The end of the audio of a stream of `total` bytes whose first `size` are at data: the
-// start of an ID3v1 tag that ends it, when those bytes are at hand, else the total.
+// start of an ID3v1 tag that ends it, or of an APE tag that ends it or comes right before
+// that, when those bytes are at hand, else the total.
 std::uint64_t mpegAudioEnd(const std::uint8_t* data, std::size_t size, std::uint64_t total);
 
 // Whether a header at `at` is believed: its frame has a length and ends at `end`, or
@@ -68,21 +69,51 @@ struct MpegAudio {
 // The stream is believed from the first sync that begins a chain of three frames, each
 // a header confirmed by the next (mpegFrameConfirmed; a chain that reaches the end, or
 // runs past the bytes at hand after its first link, is confirmed as far as it goes),
-// whose layer-III side information could be an encoder's. A header before that chain
-// is the first frame instead when it is of the chain's version, layer and rate, its
-// side information could be an encoder's, the frame walk from it arrives at the chain
-// (rather than passing over its start inside a frame), and the next frame confirms it
-// or nothing but tags, zero bytes or text lie before it: the first frame or two of a
-// file with junk, a tag or a cut frame after them. With no such chain, a first sync
-// right at the start (or past leading tags) that the next frame confirms is the first
-// frame of a file damaged further on; else the file holds no MPEG audio.
+// whose layer-III side information could be an encoder's, and from which the frame walk
+// is dense: its frames (and the ID3v2 tags it reads over) fill at least half of the
+// bytes it passes on its first 16 frames. Other data holds chains of three by chance,
+// but the walk from them passes far more bytes than it takes. The first sync of the
+// file is exempt from that when only tags, zero bytes or text lie before it. A header
+// before that chain is the first frame instead when it is of the chain's version, layer
+// and rate, its side information could be an encoder's, and the frame walk from it
+// arrives at the chain (rather than passing over its start inside a frame), densely or
+// from a first sync that only tags, zero bytes or text precede: the first frame or two
+// of a file with junk, a tag or a cut frame after them. With no such chain, a first
+// sync right at the start (or past leading tags) that the next frame confirms is the
+// first frame of a file damaged further on; else the file holds no MPEG audio.
 // Past the header of an ID3v2 tag whose size is not in 7-bit digits, the tag's frames
 // (a cover picture, padding) are searched as any other bytes but never count as plain.
+// Every reader searches the whole file: a look at its head could believe what the
+// whole refuses.
 MpegAudio mpegFindAudio(const std::uint8_t* data, std::size_t size, std::uint64_t total);
 
-// Whether the first `size` bytes of a stream of `total` hold nothing but ID3v2 tags
-// (one the bytes end inside included) and zero padding: where a look at a stream's head
-// found no frame, only then may the frames lie further on.
-bool mpegOnlyTagsOrPadding(const std::uint8_t* data, std::size_t size, std::uint64_t total);
+// One frame of the audio: where it starts and its bytes.
+struct MpegFrame {
+  std::uint64_t at = 0;
+  std::uint64_t bytes = 0;
+};
+
+// The frames of the audio [first, end) of a stream whose first `size` bytes are at
+// data, as every reader decodes them, one after another without the bytes between them:
+// each frame of the kind of the one before (version, layer and rate) follows where that
+// one ended; where there is none, or a header of another kind (a file of another layer
+// or rate joined on), the header must be confirmed by the frame after it, else the bytes
+// are read on (over ID3v2 tags, padding, junk) to the next confirmed header. A frame cut
+// off by the next one (mpegFrameCutAt) is passed over; one cut short by the end of the
+// audio is the last, as far as it goes.
+class MpegFrameWalk {
+ public:
+  MpegFrameWalk(const std::uint8_t* data, std::size_t size, std::uint64_t first, std::uint64_t end);
+  // The next frame; false at the end of the audio.
+  bool next(MpegFrame* frame);
+
+ private:
+  const std::uint8_t* data_;
+  std::size_t size_;
+  std::uint64_t held_;  // the end of the audio, or of the bytes at hand when sooner
+  std::uint64_t end_;
+  std::uint64_t at_, last_;
+  bool following_ = true;  // at_ is where a frame taken ended
+};
 
 }  // namespace plat::codec

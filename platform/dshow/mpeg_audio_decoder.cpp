@@ -1,8 +1,9 @@
 // The MPEG audio decoder filter, standing in for the platform's splitter and decoder pair:
-// its input pin pulls an MPEG audio stream through IAsyncReader's SyncRead on the
-// streaming thread, the codec stand-in's decoder turns it
-// into 16-bit PCM at the stream's rate and channels, and its output pin delivers the PCM
-// in time-stamped samples from the downstream allocator, then end of stream.
+// its input pin reads an MPEG audio stream through IAsyncReader's SyncRead when it
+// connects, the codec stand-in's decoder turns the frames every reader of MPEG audio
+// takes from it (mpeg_frames.h) into 16-bit PCM at the stream's rate and channels on the
+// streaming thread, and its output pin delivers the PCM in time-stamped samples from the
+// downstream allocator, then end of stream.
 #include <algorithm>
 #include <condition_variable>
 #include <cstring>
@@ -28,22 +29,17 @@ using win::E_POINTER;
 using win::S_FALSE;
 using win::S_OK;
 
-constexpr LONG kProbeBytes = 65536;
-constexpr LONGLONG kMaxProbeBytes = 0x40000000;  // the largest doubling of the first look a LONG holds
-constexpr LONG kPullBytes = 65536;
-constexpr LONG kFeedBytes = 4096;
+constexpr LONGLONG kMostBytes = 0x40000000;  // the largest stream taken
+constexpr LONG kPullBytes = 1 << 20;
 constexpr LONG kOutputBytes = 16384;  // one delivered sample, at most
 
 // The rate and channels of the stream's first frame, found where every reader of MPEG
 // audio finds it (mpeg_frames.h): past ID3v2 tags and bytes that are no frame, within
-// the data chunk of a WAVE file of MPEG-1 audio, and confirmed by the next frame; files
-// of other kinds are not searched. Where the audio starts and ends; false when the
-// probe holds no such frame.
-bool firstFrameFormat(const BYTE* data, LONG size, LONGLONG total, WAVEFORMATEX* format, LONG* first,
-                      LONGLONG* end) {
+// the data chunk of a WAVE file of MPEG-1 audio; files of other kinds are not searched.
+// Where the audio starts and ends; false when the stream holds no such frame.
+bool firstFrameFormat(const std::vector<BYTE>& data, WAVEFORMATEX* format, LONGLONG* first, LONGLONG* end) {
   static const DWORD rates[4][3] = {{11025, 12000, 8000}, {0, 0, 0}, {22050, 24000, 16000}, {44100, 48000, 32000}};
-  const codec::MpegAudio audio =
-      codec::mpegFindAudio(data, static_cast<std::size_t>(size), static_cast<std::uint64_t>(total));
+  const codec::MpegAudio audio = codec::mpegFindAudio(data.data(), data.size(), data.size());
   if (audio.first < 0) return false;
   const std::int64_t at = audio.first;
   const int version = (data[at + 1] >> 3) & 3, rate = (data[at + 2] >> 2) & 3;
@@ -51,7 +47,7 @@ bool firstFrameFormat(const BYTE* data, LONG size, LONGLONG total, WAVEFORMATEX*
   *format = WAVEFORMATEX{audio::WAVE_FORMAT_PCM, channels, rates[version][rate], 0, static_cast<WORD>(channels * 2),
                          16, 0};
   format->nAvgBytesPerSec = format->nSamplesPerSec * format->nBlockAlign;
-  *first = static_cast<LONG>(at);
+  *first = at;
   *end = static_cast<LONGLONG>(audio.end);
   return true;
 }
@@ -64,8 +60,9 @@ class MpegInput final : public StandInPin {
   ~MpegInput() override { breakConnect(); }
   IAsyncReader* reader = nullptr;
   WAVEFORMATEX format{};
-  LONG firstFrame = 0;    // decoding starts here, past tags and bytes that are no frame
-  LONGLONG audioEnd = 0;  // and ends here, before an ID3v1 tag or a WAVE file's other chunks
+  std::vector<BYTE> stream;  // the whole stream, read at connection
+  LONGLONG firstFrame = 0;   // decoding starts here, past tags and bytes that are no frame
+  LONGLONG audioEnd = 0;     // and ends here, before an ID3v1 tag or a WAVE file's other chunks
 
  protected:
   HRESULT checkType(const AM_MEDIA_TYPE& type) override {
@@ -75,23 +72,20 @@ class MpegInput final : public StandInPin {
     void* face = nullptr;
     if (peer->QueryInterface(IID_IAsyncReader, &face) != S_OK || face == nullptr) return win::E_NOINTERFACE;
     reader = static_cast<IAsyncReader*>(face);
-    // The first frame names the output format; a stream without one is not taken. It
-    // is searched for in the stream's head, read on (twice as much each time) while the
-    // head holds no frame and nothing but tags and padding: a large cover picture or
-    // padding may come first, but a file of other bytes is no MPEG audio.
+    // The first frame names the output format; a stream without one is not taken. The
+    // search that finds it, as every reader's, decides on the whole stream: frames far
+    // in behind leading bytes are found, and chance headers in a head of other bytes are
+    // not believed for what follows them.
     LONGLONG total = 0, available = 0;
     reader->Length(&total, &available);
-    std::vector<BYTE> probe;
-    for (LONG size = 0;;) {
-      const LONGLONG wanted = std::min<LONGLONG>(total, size == 0 ? kProbeBytes : 2 * static_cast<LONGLONG>(size));
-      if (wanted <= size || wanted > kMaxProbeBytes) break;
-      probe.resize(static_cast<std::size_t>(wanted));
-      if (reader->SyncRead(size, static_cast<LONG>(wanted) - size, probe.data() + size) < 0) break;
-      size = static_cast<LONG>(wanted);
-      if (firstFrameFormat(probe.data(), size, total, &format, &firstFrame, &audioEnd)) return S_OK;
-      if (!codec::mpegOnlyTagsOrPadding(probe.data(), static_cast<std::size_t>(size),
-                                        static_cast<std::uint64_t>(total)))
-        break;
+    if (total > 0 && total <= kMostBytes) {
+      stream.resize(static_cast<std::size_t>(total));
+      bool read = true;
+      for (LONGLONG at = 0; at < total && read; at += kPullBytes) {
+        const LONG piece = static_cast<LONG>(std::min<LONGLONG>(kPullBytes, total - at));
+        read = reader->SyncRead(at, piece, stream.data() + at) == S_OK;
+      }
+      if (read && firstFrameFormat(stream, &format, &firstFrame, &audioEnd)) return S_OK;
     }
     breakConnect();
     return VFW_E_TYPE_NOT_ACCEPTED;
@@ -99,6 +93,7 @@ class MpegInput final : public StandInPin {
   void breakConnect() override {
     if (reader != nullptr) reader->Release();
     reader = nullptr;
+    stream = std::vector<BYTE>();
   }
 };
 
@@ -183,11 +178,9 @@ class MpegDecoderFilter final : public StandInFilter {
 
   void stopStreaming() {
     stopping_ = true;
-    // Unblocks a read under way and a wait for an output buffer.
-    if (in()->reader != nullptr) in()->reader->BeginFlush();
+    // Unblocks a wait for an output buffer.
     if (out()->allocator != nullptr) out()->allocator->Decommit();
     if (thread_.joinable()) thread_.join();
-    if (in()->reader != nullptr) in()->reader->EndFlush();
   }
 
   // Delivers whole sample frames of pcm from `from`; keeps the rest for later.
@@ -224,8 +217,8 @@ class MpegDecoderFilter final : public StandInFilter {
   }
 
   void stream() {
-    IAsyncReader* reader = in()->reader;
-    const WAVEFORMATEX& format = in()->format;
+    const MpegInput& input = *in();
+    const WAVEFORMATEX& format = input.format;
     WAVEFORMATEX coded = format;
     coded.wFormatTag = codec::WAVE_FORMAT_MPEGLAYER3;
     std::unique_ptr<codec::Decoder> decoder = codec::makeMpegDecoder(&coded);
@@ -234,25 +227,14 @@ class MpegDecoderFilter final : public StandInFilter {
       return;
     }
     framesSent_ = 0;
-    const LONGLONG total = in()->audioEnd;
     std::vector<std::int16_t> pcm;
-    // The stream is read on this thread: a read handed to the reader's worker and waited
-    // for costs two thread switches a piece and decodes nothing sooner.
-    std::vector<BYTE> piece(kPullBytes);
-    for (LONGLONG position = in()->firstFrame; position < total && !stopping_;) {
-      const LONG size = static_cast<LONG>(total - position < kPullBytes ? total - position : kPullBytes);
-      const HRESULT hr = reader->SyncRead(position, size, piece.data());
-      if (hr != S_OK) {
-        if (!stopping_) notify(EC_ERRORABORT, hr < 0 ? hr : E_FAIL, 0);
-        return;
-      }
-      // Fed a few frames at a time, the decoded samples stay in the cache until they
-      // are delivered.
-      for (LONG at = 0; at < size; at += kFeedBytes) {
-        decoder->decode(piece.data() + at, static_cast<size_t>(size - at < kFeedBytes ? size - at : kFeedBytes), pcm);
-        if (!deliver(pcm, false)) return;
-      }
-      position += size;
+    // Only the frames are decoded, one after another, as the codec path decodes them: the
+    // bytes between them would be the decoder's to make noise of.
+    codec::MpegFrameWalk walk(input.stream.data(), input.stream.size(), static_cast<std::uint64_t>(input.firstFrame),
+                              static_cast<std::uint64_t>(input.audioEnd));
+    for (codec::MpegFrame frame; !stopping_ && walk.next(&frame);) {
+      decoder->decode(input.stream.data() + frame.at, static_cast<std::size_t>(frame.bytes), pcm);
+      if (!deliver(pcm, false)) return;
     }
     decoder->decode(nullptr, 0, pcm);
     if (!deliver(pcm, true)) return;

@@ -1,9 +1,10 @@
 // Every structural variant of a few clean MPEG audio files, as damaged or dressed files
-// come: bytes before the first frame, junk, zero bytes, tags or a cut frame after one of
-// the first frames or further on, leading tags of every kind (damaged ones too), an
-// ID3v1 tag, and parts of another layer or rate joined on. Each must load every whole
-// frame the clean file holds, and decode them to the clean file's samples, through the
-// codec and through the filter graph alike.
+// come: bytes before the first frame (up to hundreds of KiB, an APE tag too), junk,
+// random bytes, zero bytes, tags or a cut frame after one of the first frames or further
+// on, leading tags of every kind (damaged ones too), an ID3v1 or APE tag last, and parts
+// of another layer or rate joined on. Each must load every whole frame the clean file
+// holds, and decode them to the clean file's samples, through the codec and through the
+// filter graph alike. And bytes of other kinds, dense in sync patterns, load on neither.
 #include <algorithm>
 #include <fstream>
 #include <random>
@@ -85,6 +86,33 @@ Bytes plainSizeTag(const Bytes& inside) {
   return tag;
 }
 
+// An APEv2 tag with a header: a title and a cover of `cover` random bytes.
+Bytes ape(std::size_t cover, unsigned seed) {
+  const auto le = [](Bytes& b, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) b.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+  };
+  Bytes items;
+  const auto item = [&](const std::string& key, const Bytes& value) {
+    le(items, static_cast<std::uint32_t>(value.size()));
+    le(items, 0);
+    items.insert(items.end(), key.begin(), key.end());
+    items.push_back(0);
+    items.insert(items.end(), value.begin(), value.end());
+  };
+  item("Title", text(20));
+  item("Cover Art (Front)", cat({{'c', '.', 'j', 'p', 'g', 0}, junk(cover, seed, true)}));
+  const auto head = [&](std::uint32_t flags) {
+    Bytes h = {'A', 'P', 'E', 'T', 'A', 'G', 'E', 'X'};
+    le(h, 2000);
+    le(h, static_cast<std::uint32_t>(items.size() + 32));
+    le(h, 2);
+    le(h, flags);
+    h.resize(32, 0);
+    return h;
+  };
+  return cat({head(0xA0000000u), items, head(0x80000000u)});
+}
+
 // Where each frame of a clean file starts (past a leading tag), and where the last ends.
 std::vector<std::size_t> frameStarts(const Bytes& f) {
   std::size_t at = plat::codec::id3v2TagBytes(f.data(), f.size());
@@ -118,7 +146,11 @@ std::vector<Variant> variantsOf(const Bytes& clean, const std::vector<std::size_
   };
   // The end of a frame from the middle of the file: a file cut inside a frame starts so.
   const Bytes cutRest = slice(clean, starts[frames / 2] + 40, starts[frames / 2 + 1]);
-  const Bytes cutFrame = slice(clean, starts[frames / 2], starts[frames / 2] + 60);
+  const Bytes cutFrame =
+      slice(clean, starts[frames / 2],
+            starts[frames / 2] + std::min<std::size_t>(60, (starts[frames / 2 + 1] - starts[frames / 2]) * 3 / 4));
+  Bytes latin1Tag = id3(200);
+  latin1Tag[24] = 0xE9;  // in the title
   std::vector<Variant> v = {
       {"as written", clean},
       {"300 zero bytes first", cat({Bytes(300, 0), clean})},
@@ -136,8 +168,17 @@ std::vector<Variant> variantsOf(const Bytes& clean, const std::vector<std::size_
       {"a tag whose size runs past the end", cat({id3(0, {0x00, 0x00, 0x7F, 0xFF}), body})},
       {"a tag whose size runs far past the end", cat({id3(0, {0x7F, 0xFF, 0xFF, 0xFF}), body})},
       {"an ID3v1 tag last", cat({clean, Bytes{'T', 'A', 'G'}, text(125)})},
+      {"an APE tag with a cover last", cat({clean, ape(3000, 5)})},
+      {"an APE tag with a cover of 70000 bytes first", cat({ape(70000, 6), body})},
+      {"65536 bytes of text first", cat({text(65536), clean})},
+      {"300000 spaces first", cat({Bytes(300000, ' '), clean})},
+      {"100000 bytes of junk first", cat({junk(100000, 7), clean})},
+      {"100000 random bytes first", cat({junk(100000, 8, true), clean})},
       {"300 bytes of text first, 1000 zero bytes after frame 2", cat({text(300), after(2, Bytes(1000, 0))})},
       {"300 zero bytes first, text after frame 1", cat({Bytes(300, 0), after(1, text(400))})},
+      {"text and a tag of Latin-1 text first, 1000 zero bytes after frame 2",
+       cat({text(300), latin1Tag, slice(clean, starts[0], starts[2]), Bytes(1000, 0),
+            slice(clean, starts[2], starts[frames])})},
   };
   v.push_back({"an ID3v2 tag first, junk after frame 1", cat({id3(200), slice(clean, starts[0], starts[1]),
                                                               junk(300, 4), slice(clean, starts[1], starts[frames])})});
@@ -148,6 +189,7 @@ std::vector<Variant> variantsOf(const Bytes& clean, const std::vector<std::size_
     v.push_back({"1000 zero bytes" + at, after(n, Bytes(1000, 0))});
     v.push_back({"300 bytes of junk" + at, after(n, junk(300, 10 + static_cast<unsigned>(n)))});
     v.push_back({"an ID3v2 tag" + at, after(n, id3(600))});
+    v.push_back({"300 random bytes" + at, after(n, junk(300, 20 + static_cast<unsigned>(n), true))});
     v.push_back({"a cut frame" + at, after(n, cutFrame)});
   }
   return v;
@@ -196,28 +238,56 @@ TEST_F(MpegVariantsTest, EveryWholeFrameOfEveryVariantLoadsAsInTheCleanFile) {
     if (k.joinedTo == nullptr) {
       EXPECT_EQ(want[0].size(), mpg123Reference(clean, rate, channels).size());
     }
+    if (k.codec) EXPECT_TRUE(want[0] == want[1]);
     for (const Variant& v : variantsOf(clean, starts)) {
       SCOPED_TRACE(v.name);
-      const bool between = v.name.find("after frame") != std::string::npos;
-      const bool cutBetween = v.name.find("a cut frame after") != std::string::npos;
       for (std::size_t p = 0; p < paths.size(); ++p) {
         SCOPED_TRACE(paths[p] == SOUNDCONVERT_NO_DSMP3 ? "codec" : "filter graph");
         Converter c(v.file, paths[p]);
         EXPECT_EQ(c.result, 0);
-        if (c.result != 0) continue;
-        const std::vector<std::int16_t> got = c.all();
-        // The filter graph's decoder is handed the bytes between frames too, and takes
-        // up its stream anew after them: the frames there decode to samples of their own,
-        // and a frame cut off mid-way is its decoder's to make what it can of.
-        const bool codec = paths[p] == SOUNDCONVERT_NO_DSMP3;
-        if (codec || !cutBetween) EXPECT_EQ(got.size(), want[p].size());
-        if (codec || !between) EXPECT_TRUE(got == want[p]);
+        if (c.result == 0) EXPECT_TRUE(c.all() == want[p]);
       }
       const int h = load(v.file);
       EXPECT_NE(h, -1);
       if (h == -1) continue;
-      if (k.codec || !cutBetween) EXPECT_EQ(GetSoundMemTotalSample(h), static_cast<int>(want[0].size()) / channels);
+      EXPECT_EQ(GetSoundMemTotalSample(h), static_cast<int>(want[0].size()) / channels);
       DeleteSoundMem(h);
+    }
+  }
+}
+
+// Bytes of other kinds in which chance frame headers chain: seeded random bytes with a
+// tenth to a half of them 0xFF, and the stub table of a program, whose 16-byte entries
+// hold a layer-I header every fourth entry, for hundreds of frames, amid other code.
+// Neither path takes them for MPEG audio.
+TEST_F(MpegVariantsTest, BytesOfOtherKindsDenseInSyncsAreRefused) {
+  std::vector<Variant> others;
+  for (unsigned i = 0; i < 12; ++i) {
+    std::mt19937 g(127 + i);
+    const unsigned share = 10 + 40 * i / 11;  // percent of 0xFF bytes
+    Bytes b(i % 3 == 0 ? 300000 : 65536);
+    for (auto& v : b) v = static_cast<std::uint8_t>(g() % 100 < share ? 0xFF : g() & 0xFF);
+    others.push_back({std::to_string(share) + " % 0xFF bytes, seed " + std::to_string(127 + i), b});
+  }
+  for (unsigned table : {100u, 600u}) {
+    // Jumps through a table of addresses, each entry pushing its number and jumping back.
+    Bytes stubs;
+    for (std::uint32_t e = 0; e < table; ++e) {
+      const std::uint32_t address = 0x2C25C2 + 8 * e, back = 0xFFFFFFF0u - 16 * e;
+      stubs.insert(stubs.end(), {0xFF, 0x25});
+      for (int i = 0; i < 4; ++i) stubs.push_back(static_cast<std::uint8_t>(address >> (8 * i)));
+      stubs.insert(stubs.end(), {0x68, static_cast<std::uint8_t>(e), static_cast<std::uint8_t>(e >> 8), 0, 0, 0xE9});
+      for (int i = 0; i < 4; ++i) stubs.push_back(static_cast<std::uint8_t>(back >> (8 * i)));
+    }
+    others.push_back({std::to_string(table) + " stubs in a program",
+                      cat({{0x7F, 'E', 'L', 'F', 2, 1, 1, 0}, junk(40000, 30, true), stubs, junk(60000, 31, true)})});
+  }
+  for (const Variant& v : others) {
+    SCOPED_TRACE(v.name);
+    for (const int flags : {SOUNDCONVERT_NO_DSMP3, SOUNDCONVERT_NO_ACM | SOUNDCONVERT_NO_ACM_MP3}) {
+      SCOPED_TRACE(flags == SOUNDCONVERT_NO_DSMP3 ? "codec" : "filter graph");
+      Converter c(v.file, flags | SOUNDCONVERT_NO_WAVE | SOUNDCONVERT_NO_OGG | SOUNDCONVERT_NO_OPUS);
+      EXPECT_NE(c.result, 0);
     }
   }
 }

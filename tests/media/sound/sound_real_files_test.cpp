@@ -455,16 +455,13 @@ TEST_F(RealFilesTest, MpegFilesOfEveryKindTheEncodersWriteLoad) {
     int channels;
     long rate;
     const char* framesOf = nullptr;  // the file of the frames it holds, when not its own
-    // Whether it plays twice over when joined to itself: MPEG-2.5 goes to the filter
-    // graph, whose decoder reads over no more than 1 KiB between frames.
-    bool joinable = true;
   } kinds[] = {
       {"k_plain_pad.mp3", 2, 44100, "k_cbr.mp3"},
       {"k_plain_cover.mp3", 2, 44100, "k_cbr.mp3"},
       {"k_mp3_mp2.mp3", 2, 44100},
       {"k_44_48.mp3", 2, 44100},
-      {"k_25_cover.mp3", 2, 11025, "k_11.mp3", false},
-      {"k_25_pad.mp3", 1, 8000, "k_8.mp3", false},
+      {"k_25_cover.mp3", 2, 11025, "k_11.mp3"},
+      {"k_25_pad.mp3", 1, 8000, "k_8.mp3"},
       {"k_25.wav", 2, 11025},
       {"k_25_mono.wav", 1, 8000},
       {"k_cbr.mp3", 2, 44100},   {"k_vbr.mp3", 2, 44100},   {"k_abr.mp3", 1, 44100},   {"k_48.mp3", 2, 48000},
@@ -491,7 +488,7 @@ TEST_F(RealFilesTest, MpegFilesOfEveryKindTheEncodersWriteLoad) {
     if (!wave) {
       const std::vector<std::uint8_t> text(300, 't');
       files.push_back({"after 100 zero bytes", joined({std::vector<std::uint8_t>(100, 0), file})});
-      if (k.joinable) files.push_back({"twice, with text between", joined({file, text, file})});
+      files.push_back({"twice, with text between", joined({file, text, file})});
     }
     for (const auto& [how, bytes] : files) {
       SCOPED_TRACE(how);

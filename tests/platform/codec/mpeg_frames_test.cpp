@@ -55,34 +55,5 @@ TEST(MpegFrames, DamagedTagsAreReadPastWithinTheFile) {
   }
 }
 
-// A look at a stream's head that found no frame reads on only while the head is tags
-// and padding.
-TEST(MpegFrames, OnlyTagsAndPaddingLetTheLookGrow) {
-  using plat::codec::mpegOnlyTagsOrPadding;
-  std::vector<std::uint8_t> tag = {'I', 'D', '3', 3, 0, 0, 0, 0, 0x08, 0};  // 1024 bytes of body
-  tag.resize(10 + 1024, 0);
-  const auto head = [](std::vector<std::uint8_t> bytes, std::size_t kept) {
-    bytes.resize(kept);
-    return bytes;
-  };
-  std::vector<std::uint8_t> random(4096);
-  std::uint32_t x = 7;
-  for (auto& b : random) b = static_cast<std::uint8_t>((x = x * 1103515245 + 12345) >> 16);
-  std::vector<std::uint8_t> tagThenZeros = tag;
-  tagThenZeros.resize(4096, 0);
-  std::vector<std::uint8_t> tagThenRandom = tag;
-  tagThenRandom.insert(tagThenRandom.end(), random.begin(), random.end());
-  EXPECT_TRUE(mpegOnlyTagsOrPadding(tagThenZeros.data(), tagThenZeros.size(), 1 << 20));
-  EXPECT_TRUE(mpegOnlyTagsOrPadding(tag.data(), 500, 1 << 20));  // the look ends inside the tag
-  EXPECT_TRUE(mpegOnlyTagsOrPadding(std::vector<std::uint8_t>(4096, 0).data(), 4096, 1 << 20));
-  EXPECT_TRUE(mpegOnlyTagsOrPadding(head(tagThenZeros, 4093).data(), 4093, 1 << 20));
-  EXPECT_FALSE(mpegOnlyTagsOrPadding(random.data(), random.size(), 1 << 20));
-  EXPECT_FALSE(mpegOnlyTagsOrPadding(tagThenRandom.data(), tagThenRandom.size(), 1 << 20));
-  // A size that is no 7-bit number and runs past the stream is no tag.
-  std::vector<std::uint8_t> pastEnd = tagThenZeros;
-  pastEnd[6] = 0x7F, pastEnd[9] = 0xFF;  // neither reading ends within 4096 bytes
-  EXPECT_FALSE(mpegOnlyTagsOrPadding(pastEnd.data(), 1000, 4096));
-}
-
 }  // namespace
 }  // namespace halvorine_test

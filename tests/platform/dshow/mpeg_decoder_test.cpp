@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
 #include <mutex>
 
 #include "platform/audio/wave_format.h"
@@ -134,15 +135,30 @@ TEST_F(MpegDecoderTest, RendersFilesToTheCodecDecodeAtTheirRateAndChannels) {
   HALVORINE_NEED_FILE("lame", "graph_8k.mp3",
                       "sox -n -r 8000 -c 1 -b 16 g8.wav synth 1.2 sine 300 vol 0.5 && "
                       "lame --quiet -t -m m -b 16 g8.wav graph_8k.mp3");
+  // Frames behind a tag and 70000 other bytes (text-like, and a tag first, as the file
+  // source takes a stream for MPEG audio by its start): the decoder searches the whole
+  // stream, not a first look at its head.
+  std::vector<win::BYTE> farOn = {'I', 'D', '3', 3, 0, 0, 0, 0, 0, 10};
+  farOn.resize(70000, 0);
+  std::uint32_t x = 99;
+  for (std::size_t i = 20; i < farOn.size(); ++i)
+    farOn[i] = static_cast<win::BYTE>(((x = x * 1103515245 + 12345) >> 16) & 0x7F);
+  const std::vector<std::uint8_t> frames8k = halvorine_test::readBytes("graph_8k.mp3");
+  farOn.insert(farOn.end(), frames8k.begin(), frames8k.end());
+  std::ofstream(halvorine_test::codecFolder() + "/graph_far.mp3", std::ios::binary)
+      .write(reinterpret_cast<const char*>(farOn.data()), static_cast<std::streamsize>(farOn.size()));
   struct Case {
     const char* file;
     win::DWORD rate;
     win::WORD channels;
-  } cases[] = {{"graph_one.mp3", 44100, 2}, {"graph_8k.mp3", 8000, 1}};
+    const char* framesOf;  // the file of the frames it holds
+  } cases[] = {{"graph_one.mp3", 44100, 2, "graph_one.mp3"},
+               {"graph_8k.mp3", 8000, 1, "graph_8k.mp3"},
+               {"graph_far.mp3", 8000, 1, "graph_8k.mp3"}};
   for (int round = 0; round < 2; ++round) {
     for (const Case& c : cases) {
       SCOPED_TRACE(c.file);
-      const std::vector<std::uint8_t> mp3 = halvorine_test::readBytes(c.file);
+      const std::vector<std::uint8_t> mp3 = halvorine_test::readBytes(c.framesOf);
       ds::IGraphBuilder* graph = nullptr;
       ds::CreateFilterGraph(&graph);
       const std::u16string path = windowsPath(halvorine_test::codecFolder() + "/" + c.file);
@@ -185,26 +201,12 @@ TEST_F(MpegDecoderTest, RendersFilesToTheCodecDecodeAtTheirRateAndChannels) {
 }
 
 TEST_F(MpegDecoderTest, StreamsWithoutFramesAreRefused) {
-  HALVORINE_NEED_FILE("lame", "graph_8k.mp3",
-                      "sox -n -r 8000 -c 1 -b 16 g8.wav synth 1.2 sine 300 vol 0.5 && "
-                      "lame --quiet -t -m m -b 16 g8.wav graph_8k.mp3");
-  // The decoder's first look at a stream is 64 KiB; it reads on only over tags and
-  // padding, so frames behind that much of other bytes are not looked for.
-  // (A tag first, as the file source takes a stream for MPEG audio by its start.)
-  std::vector<win::BYTE> farOn = {'I', 'D', '3', 3, 0, 0, 0, 0, 0, 10};
-  farOn.resize(70000, 0);
-  std::uint32_t x = 99;
-  for (std::size_t i = 20; i < farOn.size(); ++i)
-    farOn[i] = static_cast<win::BYTE>(((x = x * 1103515245 + 12345) >> 16) & 0x7F);
-  const std::vector<std::uint8_t> frames = halvorine_test::readBytes("graph_8k.mp3");
-  farOn.insert(farOn.end(), frames.begin(), frames.end());
   struct Case {
     const char* name;
     std::vector<win::BYTE> bytes;
   } cases[] = {
       {"text", std::vector<win::BYTE>(4000, 'x')},
       {"tag only", {'I', 'D', '3', 3, 0, 0, 0, 0, 0, 4, 1, 2, 3, 4, 'z', 'z'}},
-      {"frames behind a tag and 70000 other bytes", farOn},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
