@@ -488,7 +488,9 @@ void* gcAllocFromFreeRuns(size_t n) {
   if (it == gFreeRuns.end()) return nullptr;
   size_t size = it->first;
   char* start = heapAt(it->second);
-  gFreeRuns.erase(it);
+  // The run's map entry is taken out whole and goes back as its tail's, so
+  // an old space filled block by block from its runs allocates no map node.
+  auto entry = gFreeRuns.extract(it);
   gFreeRunBytes -= size;
   char* end = start + size;
   size_t rest = size - need;
@@ -497,7 +499,9 @@ void* gcAllocFromFreeRuns(size_t n) {
     BlockHeader* tail = reinterpret_cast<BlockHeader*>(start + need);
     tail->marker = kFreeRunMarker;
     tail->end = offsetOf(end);
-    gFreeRuns.emplace(static_cast<uint32_t>(rest), offsetOf(tail));
+    entry.key() = static_cast<uint32_t>(rest);
+    entry.mapped() = offsetOf(tail);
+    gFreeRuns.insert(std::move(entry));
     gFreeRunBytes += rest;
     end = start + need;
   }
