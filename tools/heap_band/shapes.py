@@ -12,6 +12,8 @@ of its log says whether every value is intact.
 
   shapes.py list                 the shapes, one a line: name and a first guess of its band
   shapes.py game NAME N [FRAMES] the game's main.kvj for N kept items
+  shapes.py sample DIR NAME:N... the games of a sample of shapes for the heap's tests, in
+                                 DIR as NAME.kvj with @N@ for the count, and DIR/counts.txt
 """
 import itertools
 import sys
@@ -163,6 +165,10 @@ def guess_band(s):
     return max(1000, room // KEPT[s["kept"]][2])
 
 
+# The frames of the sample games the heap's tests run.
+SAMPLE_FRAMES = 30
+
+
 def game(s, n, frames):
     make, check, _ = KEPT[s["kept"]]
     remake = " || ".join("r == %d" % (f * frames // 80) for f in s["remake"])
@@ -186,6 +192,15 @@ def main(argv):
     if len(argv) >= 4 and argv[1] == "game":
         by_name = {s["name"]: s for s in shapes()}
         sys.stdout.write(game(by_name[argv[2]], int(argv[3]), int(argv[4]) if len(argv) > 4 else 80))
+        return 0
+    if len(argv) >= 4 and argv[1] == "sample":
+        by_name = {s["name"]: s for s in shapes()}
+        with open("%s/counts.txt" % argv[2], "w") as counts:
+            for item in argv[3:]:
+                name, n = item.split(":")
+                with open("%s/%s.kvj" % (argv[2], name), "w") as f:
+                    f.write(game(by_name[name], "@N@", SAMPLE_FRAMES))
+                counts.write("%s %s\n" % (name, n))
         return 0
     sys.stderr.write(__doc__)
     return 2
