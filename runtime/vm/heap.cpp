@@ -142,6 +142,7 @@ void noteOldCopy(size_t whole) {
 // collection that follows makes the same choices and refuses nothing.
 struct PlacementPlan {
   bool active = false;
+  bool runsFirst = false;
   size_t toRoom = 0;
   size_t oldRoom = 0;  // above the old space's cursor
   std::multimap<uint32_t, uint32_t> runs;
@@ -152,20 +153,29 @@ PlacementPlan gPlan;
 PlacementRefusal gLastRefusal;
 // The collection under way follows a plan that placed every block.
 bool gPlanned = false;
+// The collection under way puts each young block in the old space's smallest
+// fitting run before anywhere else (see minorCollect).
+bool gRunsFirst = false;
+
+// The smallest run of the plan's copy that holds the block, taken as
+// gcAllocFromFreeRuns takes it.
+bool planRun(size_t payload) {
+  const size_t need = sizeof(BlockHeader) + payload;
+  auto it = gPlan.runs.lower_bound(static_cast<uint32_t>(need));
+  if (it == gPlan.runs.end()) return false;
+  const size_t rest = it->first - need;
+  const uint32_t tail = static_cast<uint32_t>(it->second + need);
+  gPlan.runs.erase(it);
+  if (rest >= kLeastRun) gPlan.runs.emplace(static_cast<uint32_t>(rest), tail);
+  return true;
+}
 
 // gcTryAllocOld on the plan's copy of the old space: the smallest fitting
 // run, its tail kept as a run down to the least block, else the room above
 // the cursor.
 bool planOld(size_t payload) {
   const size_t need = sizeof(BlockHeader) + payload;
-  auto it = gPlan.runs.lower_bound(static_cast<uint32_t>(need));
-  if (it != gPlan.runs.end()) {
-    const size_t rest = it->first - need;
-    const uint32_t tail = static_cast<uint32_t>(it->second + need);
-    gPlan.runs.erase(it);
-    if (rest >= kLeastRun) gPlan.runs.emplace(static_cast<uint32_t>(rest), tail);
-    return true;
-  }
+  if (planRun(payload)) return true;
   if (gPlan.oldRoom < need) return false;
   gPlan.oldRoom -= need;
   return true;
@@ -174,6 +184,7 @@ bool planOld(size_t payload) {
 // placeYoungCopy's steps on the plan; false when the block finds no place.
 bool planYoungCopy(char* block, const BlockHeader* h, size_t size) {
   const size_t whole = sizeof(BlockHeader) + size;
+  if (gPlan.runsFirst && planRun(size)) return true;
   if (h->age < kPromotionAge && gPlan.toRoom >= whole) {
     gPlan.toRoom -= whole;
     return true;
@@ -216,6 +227,11 @@ char* placeYoungCopy(char* block, BlockHeader* h, size_t size) {
   // Only a nursery block can crowd out the survivor half's blocks.
   const bool spare =
       gPlanned || !nursery || room >= whole + gFromLeft || room + oldSpaceSureRoom() >= whole + gFromLeft;
+  if (gRunsFirst && !gFreeRuns.empty())
+    if (void* p = gcAllocFromFreeRuns(size)) {
+      gHeap.promotedSinceFull += whole;
+      return static_cast<char*>(p);
+    }
   if (h->age < kPromotionAge) {
     if (spare && room >= whole) {
       char* p = bump(gHeap.toCursor, gHeap.toLimit, size);
@@ -670,8 +686,9 @@ size_t settleTenuredStretch(bool mayTenure) {
 // on the plan; the flags are cleared after. Nothing moves, no warning is
 // logged and no owner is released. True when every block found a place; else
 // the first block that found none is noted (lastPlacementRefusal).
-bool placementPlanFits() {
+bool placementPlanFits(bool runsFirst) {
   gPlan.active = true;
+  gPlan.runsFirst = runsFirst;
   gPlan.toRoom = gHeap.toLimit - gHeap.toCursor;
   gPlan.oldRoom = gHeap.oldLimit - gHeap.oldCursor;
   gPlan.runs = gFreeRuns;
@@ -705,12 +722,13 @@ bool placementPlanFits() {
 // where it was), every reference to them sound. A stretch is tenured in
 // place only when `mayTenure`. `byPlan`: the collection's placement is
 // planned first (placementPlanFits), and when the plan finds no place for a
-// block nothing is moved at all.
-bool minorCollectOnce(bool mayTenure, bool byPlan) {
+// block nothing is moved at all; `runsFirst`: the plan, and the collection,
+// put each block in the old space's smallest fitting run before anywhere else.
+bool minorCollectOnce(bool mayTenure, bool byPlan, bool runsFirst = false) {
   if (gHeap.collecting) throw RuntimeError(kErrUnexpected);
   gHeap.collecting = true;
   const size_t dead = settleTenuredStretch(mayTenure);
-  if (byPlan && !placementPlanFits()) {
+  if (byPlan && !placementPlanFits(runsFirst)) {
     gHeap.collecting = false;
     settleOrphanClasses();
     verifyAfterCollection("planned");
@@ -719,6 +737,7 @@ bool minorCollectOnce(bool mayTenure, bool byPlan) {
   ++gHeap.minorCount;
   ++gHeap.walkEpoch;
   gPlanned = byPlan;
+  gRunsFirst = byPlan && runsFirst;
   gFromLeft = gHeap.fromCursor - gHeap.fromStart - dead;
   gOldSureKnown = false;
   gOldRefusedFrom = SIZE_MAX;
@@ -726,7 +745,7 @@ bool minorCollectOnce(bool mayTenure, bool byPlan) {
   advanceMemberEpoch();
   newScopeEpoch();
   visitAllRoots(false);
-  gPlanned = false;
+  gPlanned = gRunsFirst = false;
   settleYoungOwners();
   // The nursery is left as it is: its allocators clear what they need. So is
   // the survivor half just emptied: a copy into it clears the rest of its block
@@ -779,10 +798,14 @@ void minorCollect() {
   // The old space's sure room refused blocks: the plan decides. Only when it
   // finds no place for a block do the old space's dead blocks go, and only
   // when the plan after that finds none either is the old space exhausted:
-  // nothing has moved then, and the heap is sound.
+  // nothing has moved then, and the heap is sound. Before that, one more
+  // plan puts every block that a free run holds in the run first, which
+  // leaves the survivor half to the blocks too large for any run: near the
+  // capacity the runs the dead owners left are many and small.
   if (minorCollectOnce(false, true)) return;
   fullCollect();
-  if (!minorCollectOnce(false, true)) throw RuntimeError(kErrInternalAlloc);
+  if (minorCollectOnce(false, true)) return;
+  if (!minorCollectOnce(false, true, true)) throw RuntimeError(kErrInternalAlloc);
 }
 
 PlacementRefusal lastPlacementRefusal() { return gLastRefusal; }

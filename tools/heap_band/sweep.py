@@ -10,7 +10,11 @@ largest that does, and the counts that end intact on an earlier build but not
 on the last one ("lost"; none is the aim).
 
   sweep.py [-j 3] [--step 100] [--below 1000] [--above 600] [--frames 40]
-           [--shapes a,b,...] NAME=PROGRAM [NAME=PROGRAM ...]
+           [--shapes a,b,...] [--cache FILE] NAME=PROGRAM [NAME=PROGRAM ...]
+
+With --cache, every result is kept in FILE (one a line: build name, shape,
+count, frames, result) and read back in a later sweep, so a sweep of a new
+build beside earlier ones runs only the new build's games.
 """
 import argparse
 import concurrent.futures
@@ -20,6 +24,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import threading
 
 import shapes as corpus
 
@@ -51,26 +56,47 @@ def main(argv):
     ap.add_argument("--above", type=int, default=600)
     ap.add_argument("--frames", type=int, default=40)
     ap.add_argument("--shapes", default="")
+    ap.add_argument("--cache", default="")
     ap.add_argument("builds", nargs="+")
     a = ap.parse_args(argv[1:])
     builds = [b.split("=", 1) for b in a.builds]
     chosen = [s for s in corpus.shapes() if not a.shapes or s["name"] in a.shapes.split(",")]
     pool = concurrent.futures.ThreadPoolExecutor(a.j)
+    programs = dict(builds)
+    cache = {}
+    lock = threading.Lock()
+    if a.cache and os.path.exists(a.cache):
+        for line in open(a.cache):
+            name, shape, n, frames, result = line.rstrip("\n").split("\t")
+            cache[(name, shape, int(n), int(frames))] = result
 
-    def intact(program, shape, n):
-        return run_game(program, shape, n, a.frames) == INTACT
+    def result(name, shape, n):
+        key = (name, shape["name"], n, a.frames)
+        with lock:
+            if key in cache:
+                return cache[key]
+        got = run_game(programs[name], shape, n, a.frames)
+        with lock:
+            cache[key] = got
+            if a.cache:
+                with open(a.cache, "a") as f:
+                    f.write("\t".join([name, shape["name"], str(n), str(a.frames), got]) + "\n")
+        return got
+
+    def intact(name, shape, n):
+        return result(name, shape, n) == INTACT
 
     def edge(shape):
         # Halving on the first build: the largest count found intact.
-        program = builds[0][1]
+        first = builds[0][0]
         lo, hi = 0, corpus.guess_band(shape)
-        while intact(program, shape, hi):
+        while intact(first, shape, hi):
             lo, hi = hi, hi * 2
         while hi - lo > a.step:
             mid = (lo + hi) // 2 // a.step * a.step
             if mid <= lo:
                 break
-            if intact(program, shape, mid):
+            if intact(first, shape, mid):
                 lo = mid
             else:
                 hi = mid
@@ -82,7 +108,7 @@ def main(argv):
         e = edges[s["name"]]
         for n in range(max(a.step, e - a.below), e + a.above + 1, a.step):
             for name, program in builds:
-                jobs[(s["name"], n, name)] = pool.submit(run_game, program, s, n, a.frames)
+                jobs[(s["name"], n, name)] = pool.submit(result, name, s, n)
     head = "| shape | counts | " + " | ".join("%s intact (largest)" % name for name, _ in builds) + " | lost |"
     print(head)
     print("|" + "---|" * (head.count("|") - 1))

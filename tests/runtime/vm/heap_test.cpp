@@ -499,6 +499,43 @@ TEST_F(Heap, MinorCollectionPlacesEveryBlockThatARoomOrFittingRunHoldsAndRaises8
   }
 }
 
+TEST_F(Heap, BlocksThatRunsHoldGoToTheRunsWhenTheHalfIsWantedForOneNoRunHolds) {
+  // A survivor half of 7,281 blocks of 144 bytes, which fill the other half
+  // to its last 112 bytes, and an old space of live blocks with as many runs
+  // of 160 bytes and no room above its cursor. A nursery block of 8 KB met
+  // after them finds no place when they take the half first, even after a
+  // full collection (the old blocks live); with each of them put in a run,
+  // the half holds it, and no error is raised.
+  setGcStress(false);
+  constexpr int kBlocks = static_cast<int>(kSurvivorHalfSize / (sizeof(BlockHeader) + 128));
+  addNumbered(roots, kBlocks, 0);
+  minorCollect();
+  for (int i = 0; i < kBlocks; ++i) {
+    roots.blocks.push_back(gcTryAllocOld(64));
+    ASSERT_NE(gcTryAllocOld(144), nullptr);  // dies: a run of 160 bytes
+  }
+  while (gHeap.oldLimit - gHeap.oldCursor > (2 << 20)) roots.blocks.push_back(gcTryAllocOld(1 << 20));
+  roots.blocks.push_back(gcTryAllocOld(gHeap.oldLimit - gHeap.oldCursor - sizeof(BlockHeader)));
+  fullCollect();
+  ASSERT_EQ(freeRuns().size(), static_cast<size_t>(kBlocks));
+  char* large = static_cast<char*>(gcAllocYoung(8000));
+  std::memset(large, 'L', 8000);
+  roots.blocks.push_back(large);
+  const uint32_t fulls = gHeap.fullCount;
+  ::testing::internal::CaptureStdout();
+  const int32_t code = errorCodeOf([] { minorCollect(); });
+  ::testing::internal::GetCapturedStdout();
+  EXPECT_EQ(code, -1);
+  EXPECT_EQ(gHeap.fullCount, fulls + 1);
+  EXPECT_TRUE(numberedIntact(roots, 0, kBlocks, 0));
+  large = static_cast<char*>(roots.blocks.back());
+  EXPECT_TRUE(isYoung(large));
+  EXPECT_EQ(large[0], 'L');
+  EXPECT_EQ(large[7999], 'L');
+  EXPECT_FALSE(isYoung(roots.blocks[0]));
+  expectSound();
+}
+
 TEST_F(Heap, AppendText) {
   std::string big(8000, 'a'), tail(500, 'b');
   char* left = stringToHeapText(big.c_str());
