@@ -118,12 +118,15 @@ struct Run {
           break;
         }
         if (a == 238) {
-          // Old-space room no large block fits: small blocks of which every
-          // other one lives, swept, then room for b % 32 large blocks that die.
+          // Old-space room no large block fits: small live blocks between
+          // dead ones of 464 bytes, swept, then room for b % 32 large blocks
+          // that die. (Dead blocks of a few hundred bytes fill the old space
+          // with a sixth of the blocks 64-byte ones take, and their runs hold
+          // small blocks, never a large one.)
           const size_t large = sizeof(BlockHeader) + sizeClassOf(8000);
           while (gHeap.oldLimit - gHeap.oldCursor > static_cast<ptrdiff_t>((b % 32) * large)) {
             void* p = gcTryAllocOld(64);
-            if (!p || !gcTryAllocOld(64)) break;
+            if (!p || !gcTryAllocOld(448)) break;
             filler.blocks.push_back(p);
           }
           minorCollect();

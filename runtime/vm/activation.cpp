@@ -164,8 +164,8 @@ GlobalObject::~GlobalObject() {
 }
 
 void GlobalObject::forwardGlobal() {
-  if (epoch == gHeap.minorCount) return;
-  epoch = gHeap.minorCount;
+  if (epoch == gHeap.walkEpoch) return;
+  epoch = gHeap.walkEpoch;
   if (!gMainProgramRunning) visitCells(cells, cellCount, false);
 }
 
@@ -248,7 +248,7 @@ ScopeChain* copyChain(ActivationObject* inner, ScopeChain* outer) {
   }
   c->count = n;
   // Every collection so far is past; the next one visits the copies.
-  c->epoch = gHeap.minorCount;
+  c->epoch = gHeap.walkEpoch;
   char* at = reinterpret_cast<char*>(c) + chainBytes;
   for (int32_t i = 0; i < n; ++i) {
     ActivationObject* a = entry(i);
@@ -289,8 +289,8 @@ ScopeChain* forwardScopeChain(ScopeChain* chain) {
   if (ownedScopeChain(chain)) {
     // A closure's own block stays where it is; its copies' cells are
     // visited once per collection (the block's epoch).
-    if (chain->epoch != gHeap.minorCount) {
-      chain->epoch = gHeap.minorCount;
+    if (chain->epoch != gHeap.walkEpoch) {
+      chain->epoch = gHeap.walkEpoch;
       visitCopies(chain, false);
     }
     return chain;

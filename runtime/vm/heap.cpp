@@ -109,7 +109,9 @@ void noteEvacuation() {
 // block put in it; so each of them, of r bytes, takes at least
 // r - (B + kLeastRun - 1) of those blocks before one is refused. A run too
 // small for any of them counts nothing. Every copy into the old space lowers
-// the bound by its size, at least what it takes from that sum.
+// the bound by its size, at least what it takes from that sum. It only lets
+// the first try of a minor collection go ahead without a plan; a block it
+// refuses is placed by the plan (see minorCollect).
 size_t gOldSure = 0;
 bool gOldSureKnown = false;
 
@@ -133,24 +135,103 @@ void noteOldCopy(size_t whole) {
   if (gOldSureKnown) gOldSure -= std::min(gOldSure, whole);
 }
 
+// The placement plan of a minor collection: the walk from the roots run once
+// without moving anything, each young block met placed, in the order the copy
+// meets it, by the copy's own steps on a copy of the survivor half's room and
+// of the old space's cursor and free runs. When every block finds a place the
+// collection that follows makes the same choices and refuses nothing.
+struct PlacementPlan {
+  bool active = false;
+  bool runsFirst = false;
+  size_t toRoom = 0;
+  size_t oldRoom = 0;  // above the old space's cursor
+  std::multimap<uint32_t, uint32_t> runs;
+  size_t refusedFrom = SIZE_MAX;
+  PlacementRefusal refusal;
+};
+PlacementPlan gPlan;
+PlacementRefusal gLastRefusal;
+// The collection under way follows a plan that placed every block.
+bool gPlanned = false;
+// The collection under way puts each young block in the old space's smallest
+// fitting run before anywhere else (see minorCollect).
+bool gRunsFirst = false;
+
+// The smallest run of the plan's copy that holds the block, taken as
+// gcAllocFromFreeRuns takes it.
+bool planRun(size_t payload) {
+  const size_t need = sizeof(BlockHeader) + payload;
+  auto it = gPlan.runs.lower_bound(static_cast<uint32_t>(need));
+  if (it == gPlan.runs.end()) return false;
+  const size_t rest = it->first - need;
+  const uint32_t tail = static_cast<uint32_t>(it->second + need);
+  gPlan.runs.erase(it);
+  if (rest >= kLeastRun) gPlan.runs.emplace(static_cast<uint32_t>(rest), tail);
+  return true;
+}
+
+// gcTryAllocOld on the plan's copy of the old space: the smallest fitting
+// run, its tail kept as a run down to the least block, else the room above
+// the cursor.
+bool planOld(size_t payload) {
+  const size_t need = sizeof(BlockHeader) + payload;
+  if (planRun(payload)) return true;
+  if (gPlan.oldRoom < need) return false;
+  gPlan.oldRoom -= need;
+  return true;
+}
+
+// placeYoungCopy's steps on the plan; false when the block finds no place.
+bool planYoungCopy(char* block, const BlockHeader* h, size_t size) {
+  const size_t whole = sizeof(BlockHeader) + size;
+  if (gPlan.runsFirst && planRun(size)) return true;
+  if (h->age < kPromotionAge && gPlan.toRoom >= whole) {
+    gPlan.toRoom -= whole;
+    return true;
+  }
+  if (size < gPlan.refusedFrom) {
+    if (planOld(size)) return true;
+    gPlan.refusedFrom = size;
+  }
+  if (block >= gHeap.nurseryEnd && gPlan.toRoom >= whole) {
+    gPlan.toRoom -= whole;
+    return true;
+  }
+  if (gPlan.refusal.block == 0) {
+    gPlan.refusal.block = whole;
+    gPlan.refusal.young = block < gHeap.nurseryEnd;
+    gPlan.refusal.toRoom = gPlan.toRoom;
+    gPlan.refusal.oldRoom = gPlan.oldRoom;
+    gPlan.refusal.largestRun = gPlan.runs.empty() ? 0 : gPlan.runs.rbegin()->first;
+  }
+  return false;
+}
+
 // Where a young block's copy goes: the other survivor half below the
 // promotion age (its age raised by one), else, or when that half has no room
 // for it, the old space; a copy that does not fit the half it was meant for
 // logs warning 27. The survivor half's blocks not yet moved must always find
-// a place, in that half or the old space: a nursery block is let into either
-// only while the half's room and what the old space surely takes of them
-// (oldSpaceSureRoom) still hold them all after it, or while the half alone
-// holds them; else it is refused (null: the block stays where it is, and the
-// collection keeps the nursery). So no block of the survivor half ever finds
-// no place once blocks have moved. Its blocks at the promotion age go to the
-// old space when a run fits them, else they stay in the halves.
+// a place, in that half or the old space: without a plan, a nursery block is
+// let into either only while the half's room and what the old space surely
+// takes of them (oldSpaceSureRoom) still hold them all after it, or while the
+// half alone holds them; else it is refused (null: the block stays where it
+// is, and the collection keeps the nursery). So no block of the survivor half
+// ever finds no place once blocks have moved. Following a plan, nothing is
+// refused. Its blocks at the promotion age go to the old space when a run fits
+// them, else they stay in the halves.
 char* placeYoungCopy(char* block, BlockHeader* h, size_t size) {
   const bool nursery = block < gHeap.nurseryEnd;
   const size_t whole = sizeof(BlockHeader) + size;
   if (!nursery) gFromLeft -= std::min<size_t>(gFromLeft, heapAt(h->end) - reinterpret_cast<char*>(h));
   const size_t room = gHeap.toLimit - gHeap.toCursor;
   // Only a nursery block can crowd out the survivor half's blocks.
-  const bool spare = !nursery || room >= whole + gFromLeft || room + oldSpaceSureRoom() >= whole + gFromLeft;
+  const bool spare =
+      gPlanned || !nursery || room >= whole + gFromLeft || room + oldSpaceSureRoom() >= whole + gFromLeft;
+  if (gRunsFirst && !gFreeRuns.empty())
+    if (void* p = gcAllocFromFreeRuns(size)) {
+      gHeap.promotedSinceFull += whole;
+      return static_cast<char*>(p);
+    }
   if (h->age < kPromotionAge) {
     if (spare && room >= whole) {
       char* p = bump(gHeap.toCursor, gHeap.toLimit, size);
@@ -208,7 +289,7 @@ void settleYoungOwners() {
   for (KVobj* obj : gYoungOwners) {
     BlockHeader* h = headerOf(obj);
     if (isTenuredInPlace(obj)) {
-      if (obj->epoch == gHeap.minorCount || h->forwarded) gYoungOwners[keep++] = obj;
+      if (obj->epoch == gHeap.walkEpoch || h->forwarded) gYoungOwners[keep++] = obj;
       else obj->~KVobj();
       continue;
     }
@@ -328,6 +409,7 @@ void initGcHeap() {
   gHeap.stressCredit = 0;
   gFreeRuns.clear();
   gFreeRunBytes = 0;
+  gLastRefusal = PlacementRefusal();
   gVisited.clear();
   gMarkedOutsideOld.clear();
   for (auto& rank : gRoots) rank.clear();
@@ -422,7 +504,9 @@ void* gcAllocFromFreeRuns(size_t n) {
   if (it == gFreeRuns.end()) return nullptr;
   size_t size = it->first;
   char* start = heapAt(it->second);
-  gFreeRuns.erase(it);
+  // The run's map entry is taken out whole and goes back as its tail's, so
+  // an old space filled block by block from its runs allocates no map node.
+  auto entry = gFreeRuns.extract(it);
   gFreeRunBytes -= size;
   char* end = start + size;
   size_t rest = size - need;
@@ -431,7 +515,9 @@ void* gcAllocFromFreeRuns(size_t n) {
     BlockHeader* tail = reinterpret_cast<BlockHeader*>(start + need);
     tail->marker = kFreeRunMarker;
     tail->end = offsetOf(end);
-    gFreeRuns.emplace(static_cast<uint32_t>(rest), offsetOf(tail));
+    entry.key() = static_cast<uint32_t>(rest);
+    entry.mapped() = offsetOf(tail);
+    gFreeRuns.insert(std::move(entry));
     gFreeRunBytes += rest;
     end = start + need;
   }
@@ -464,6 +550,15 @@ void* forwardSized(void* block, size_t bytes, bool& first) {
   if (h->forwarded) {
     first = false;
     return heapAt(h->forward);
+  }
+  if (gPlan.active) {
+    // Planning: the block keeps its place for now, met once like a pinned one.
+    planYoungCopy(static_cast<char*>(block), h, roundUp8(bytes));
+    h->forwarded = 1;
+    h->forward = offsetOf(block);
+    gPinned.push_back(h);
+    first = true;
+    return block;
   }
   char* moved = placeYoungCopy(static_cast<char*>(block), h, roundUp8(bytes));
   if (!moved) {
@@ -586,15 +681,63 @@ size_t settleTenuredStretch(bool mayTenure) {
   return 0;
 }
 
+// The walk of a minor collection with the plan on (see PlacementPlan): every
+// young block met is flagged as met, as a pinned one is, and given its place
+// on the plan; the flags are cleared after. Nothing moves, no warning is
+// logged and no owner is released. True when every block found a place; else
+// the first block that found none is noted (lastPlacementRefusal).
+bool placementPlanFits(bool runsFirst) {
+  gPlan.active = true;
+  gPlan.runsFirst = runsFirst;
+  gPlan.toRoom = gHeap.toLimit - gHeap.toCursor;
+  gPlan.oldRoom = gHeap.oldLimit - gHeap.oldCursor;
+  gPlan.runs = gFreeRuns;
+  gPlan.refusedFrom = SIZE_MAX;
+  gPlan.refusal = PlacementRefusal();
+  const uint32_t tenuredSeen = gHeap.tenuredSeen;
+  const size_t tenuredSeenBytes = gHeap.tenuredSeenBytes;
+  ++gHeap.walkEpoch;
+  beginClassCensus();
+  advanceMemberEpoch();
+  newScopeEpoch();
+  visitAllRoots(false);
+  for (BlockHeader* h : gVisited) {
+    h->forwarded = 0;
+    h->marked = 0;
+  }
+  gVisited.clear();
+  for (BlockHeader* h : gPinned) h->forwarded = 0;
+  gPinned.clear();
+  gHeap.tenuredSeen = tenuredSeen;
+  gHeap.tenuredSeenBytes = tenuredSeenBytes;
+  gPlan.active = false;
+  gPlan.runs.clear();
+  if (gPlan.refusal.block == 0) return true;
+  gLastRefusal = gPlan.refusal;
+  return false;
+}
+
 // One minor collection. False when some young blocks found no place: they
 // stayed where they were, and so the nursery is kept as it is (its cursor
 // where it was), every reference to them sound. A stretch is tenured in
-// place only when `mayTenure`.
-bool minorCollectOnce(bool mayTenure) {
+// place only when `mayTenure`. `byPlan`: the collection's placement is
+// planned first (placementPlanFits), and when the plan finds no place for a
+// block nothing is moved at all; `runsFirst`: the plan, and the collection,
+// put each block in the old space's smallest fitting run before anywhere else.
+bool minorCollectOnce(bool mayTenure, bool byPlan, bool runsFirst = false) {
   if (gHeap.collecting) throw RuntimeError(kErrUnexpected);
   gHeap.collecting = true;
-  ++gHeap.minorCount;
   const size_t dead = settleTenuredStretch(mayTenure);
+  if (byPlan && !placementPlanFits(runsFirst)) {
+    gHeap.collecting = false;
+    settleOrphanClasses();
+    verifyAfterCollection("planned");
+    return false;
+  }
+  ++gHeap.minorCount;
+  ++gHeap.walkEpoch;
+  gPlanned = byPlan;
+  gRunsFirst = byPlan && runsFirst;
   gFromLeft = gHeap.fromCursor - gHeap.fromStart - dead;
   gOldSureKnown = false;
   gOldRefusedFrom = SIZE_MAX;
@@ -602,6 +745,7 @@ bool minorCollectOnce(bool mayTenure) {
   advanceMemberEpoch();
   newScopeEpoch();
   visitAllRoots(false);
+  gPlanned = gRunsFirst = false;
   settleYoungOwners();
   // The nursery is left as it is: its allocators clear what they need. So is
   // the survivor half just emptied: a copy into it clears the rest of its block
@@ -630,6 +774,8 @@ bool minorCollectOnce(bool mayTenure) {
   gHeap.collecting = false;
   settleOrphanClasses();
   verifyAfterCollection("minor");
+  // A plan that placed every block is followed to the letter.
+  if (byPlan && !placed) throw RuntimeError(kErrUnexpected);
   if (gDeferredError >= 0) {
     int32_t code = gDeferredError;
     gDeferredError = -1;
@@ -642,19 +788,27 @@ bool minorCollectOnce(bool mayTenure) {
 
 void minorCollect() {
   // The survivor half's blocks always find a place (see placeYoungCopy).
-  if (minorCollectOnce(true)) return;
+  if (minorCollectOnce(true, false)) return;
   // A stretch tenured in place narrows both halves: it goes back first, at
   // the latest in the second collection, which empties its half.
   for (int i = 0; i < 2 && hasTenuredStretch(); ++i) {
     gThawWanted = gCrowded = true;
-    if (minorCollectOnce(false)) return;
+    if (minorCollectOnce(false, false)) return;
   }
-  // Promotion did not fit: the old space's dead blocks go and the blocks
-  // left behind move now. Only when the live data does not fit even so is
-  // the old space exhausted.
+  // The old space's sure room refused blocks: the plan decides. Only when it
+  // finds no place for a block do the old space's dead blocks go, and only
+  // when the plan after that finds none either is the old space exhausted:
+  // nothing has moved then, and the heap is sound. Before that, one more
+  // plan puts every block that a free run holds in the run first, which
+  // leaves the survivor half to the blocks too large for any run: near the
+  // capacity the runs the dead owners left are many and small.
+  if (minorCollectOnce(false, true)) return;
   fullCollect();
-  if (!minorCollectOnce(false)) throw RuntimeError(kErrInternalAlloc);
+  if (minorCollectOnce(false, true)) return;
+  if (!minorCollectOnce(false, true, true)) throw RuntimeError(kErrInternalAlloc);
 }
+
+PlacementRefusal lastPlacementRefusal() { return gLastRefusal; }
 
 bool fullCollectionFresh() {
   return gHeap.fullDone && gHeap.promotedSinceFull == 0 && gHeap.nurseryCursor == gHeap.nurseryAtFull;

@@ -95,6 +95,10 @@ struct GcHeap {
   char* staticEnd = nullptr;
   // Minor and full collections run since the heap was laid out.
   uint32_t minorCount = 0;
+  // Advances at every walk from the roots of a minor collection, the walk of a
+  // placement plan included (see minorCollect): objects, activations and scope
+  // chains note by it that the walk under way has visited them.
+  uint32_t walkEpoch = 0;
   uint32_t fullCount = 0;
   FullBeforeMinor fullBeforeMinor = FullBeforeMinor::WhenPromotionFails;
   // Whether survivors the old space refuses may be tenured in place; off
@@ -245,13 +249,24 @@ inline void* gcAllocYoung(size_t n) {
 // that the allocations that follow cannot collect.
 void ensureNurseryRoom(size_t bytes);
 
-// A minor collection. When it cannot place every young block that survives
-// (the old space has no room for what must be promoted), the blocks left
-// over stay where they are, a full collection frees the old space's dead
-// blocks, and a second minor collection moves them; system error 8 when
-// even that one cannot. A full collection also comes first when the old
-// space could not take the survivor half's blocks.
+// A minor collection. When a block cannot be let in by the quick rule (the
+// old space's sure room), the blocks left over stay where they are and the
+// collection is planned: the walk from the roots places every surviving
+// young block on paper, in the order the copy meets it, and the copy follows
+// when all find a place. When one finds neither room nor a fitting run, a
+// full collection frees the old space's dead blocks and the plan is made
+// again; system error 8 when that one fails too, with nothing moved.
 void minorCollect();
+// The first block the last failed placement plan found no place for, and
+// what the plan had left when it met it.
+struct PlacementRefusal {
+  size_t block = 0;       // its bytes, header included (0: none refused)
+  bool young = false;     // a nursery block (else one of the survivor half)
+  size_t toRoom = 0;      // room left in the survivor half taking copies
+  size_t oldRoom = 0;     // room left above the old space's cursor
+  size_t largestRun = 0;  // the largest free run left (0: none)
+};
+PlacementRefusal lastPlacementRefusal();
 // The minor collection the young allocators and the scheduler run.
 void collectYoung();
 // Marks from the roots and sweeps the old space. A call while the last full

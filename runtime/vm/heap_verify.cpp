@@ -2,8 +2,9 @@
 // reachable from the roots. Tests, the fuzzer and the stress switch's users
 // run it after collections to catch a corrupted heap where it starts.
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
-#include <unordered_set>
+#include <vector>
 
 #include "runtime/vm/heap.h"
 #include "runtime/vm/object.h"
@@ -11,11 +12,37 @@
 namespace kv {
 namespace {
 
+// One bit for each 8 bytes of the heap, where blocks and payloads start: a
+// look-up per reference costs the same however many blocks the heap holds,
+// so a heap full of small blocks is checked in time after every collection.
+// The words are kept from one check to the next; only those set are cleared.
+struct HeapBits {
+  std::vector<uint64_t> words = std::vector<uint64_t>(kHeapSize / 8 / 64);
+  std::vector<uint32_t> touched;
+  static size_t bit(const void* p) { return heapOffset(p) / 8; }
+  bool test(const void* p) const { return words[bit(p) / 64] >> (bit(p) % 64) & 1; }
+  void set(const void* p) {
+    uint64_t& w = words[bit(p) / 64];
+    if (w == 0) touched.push_back(static_cast<uint32_t>(bit(p) / 64));
+    w |= uint64_t{1} << (bit(p) % 64);
+  }
+  void clear() {
+    for (uint32_t i : touched) words[i] = 0;
+    touched.clear();
+  }
+};
+HeapBits gStartBits, gSeenBits;
+
 struct Verifier {
-  std::vector<const char*> starts;  // payload of every live block, by address
+  HeapBits& starts = gStartBits;  // payload of every live block
   std::vector<std::pair<const char*, const char*>> runs;
-  std::unordered_set<const void*> seen;
+  HeapBits& seen = gSeenBits;
   std::string fault;
+
+  Verifier() {
+    starts.clear();
+    seen.clear();
+  }
 
   void fail(const std::string& what, const void* at) {
     if (!fault.empty()) return;
@@ -33,7 +60,7 @@ struct Verifier {
         fail(std::string("block end outside the ") + area, p);
         return;
       }
-      if (h->marker == kBlockMarker) starts.push_back(p + sizeof(BlockHeader));
+      if (h->marker == kBlockMarker) starts.set(p + sizeof(BlockHeader));
       else if (h->marker == kFreeRunMarker && freeRunsAllowed) runs.emplace_back(p, end);
       else fail(std::string("bad block marker in the ") + area, p);
       p = end;
@@ -65,12 +92,14 @@ struct Verifier {
            p);
       return false;
     }
-    if (!std::binary_search(starts.begin(), starts.end(), p)) {
+    if (heapOffset(p) % 8 != 0 || !starts.test(p)) {
       auto inRun = std::find_if(runs.begin(), runs.end(), [p](auto& r) { return p >= r.first && p < r.second; });
       fail(inRun != runs.end() ? "reference into a free run" : "reference into the middle of a block", p);
       return false;
     }
-    return seen.insert(p).second;
+    if (seen.test(p)) return false;
+    seen.set(p);
+    return true;
   }
 };
 
@@ -90,7 +119,6 @@ std::string verifyHeap() {
   if (!v.fault.empty()) return v.fault;
   v.checkFreeRunMap();
   if (!v.fault.empty()) return v.fault;
-  std::sort(v.starts.begin(), v.starts.end());
   gVerifier = &v;
   gHeap.verifying = true;
   beginObjectMarking();

@@ -70,9 +70,9 @@ KVstring* concatValues(const Value* const* values, int32_t count) {
     total += lengths[i];
   }
   if (total >= kMaxYoungRequest) return nullptr;
-  const uint32_t epoch = gHeap.minorCount;
+  const uint32_t epoch = gHeap.walkEpoch;
   reserveNursery(blockBytes(total + 1) + objectBytes<KVstring>(1));
-  if (epoch != gHeap.minorCount) {
+  if (epoch != gHeap.walkEpoch) {
     for (int32_t i = 0; i < count; ++i)
       if (!isNumber(*values[i])) texts[i] = partText(*values[i]);
   }

@@ -63,8 +63,8 @@ KVobj* forwardObject(KVobj* obj) {
     // meets) and those tenured in place are noted as visited by their epoch,
     // which needs no clearing when the collection ends; a header flagged on
     // the way (a block promoted by this collection) counts too.
-    if (obj->epoch == gHeap.minorCount || (inHeap(obj) && headerOf(obj)->forwarded)) return obj;
-    obj->epoch = gHeap.minorCount;
+    if (obj->epoch == gHeap.walkEpoch || (inHeap(obj) && headerOf(obj)->forwarded)) return obj;
+    obj->epoch = gHeap.walkEpoch;
     if (isYoung(obj)) [[unlikely]]
       noteTenuredReached(obj);
     walkOrQueue(obj);

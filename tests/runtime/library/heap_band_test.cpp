@@ -8,11 +8,16 @@
 // count ends with every value intact. The largest count is where the old
 // space and a survivor half together still hold what the game keeps.
 // tools/heap_band/run.sh runs the same game through the program, for a
-// sweep beside an earlier build.
+// sweep beside an earlier build. A sample of the corpus of game shapes that
+// tools/heap_band/sweep.py sweeps (other kept data and owners, discard rates
+// and remake frames) runs too, each at the largest count an earlier build
+// ended intact with.
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -113,11 +118,13 @@ std::vector<int> keptCounts() {
 // Parameterised on the stress switch and the kept count. The stress switch
 // is on only in the tick that makes owners again the second time: a
 // collection at every allocation of the frames' garbage would take hours.
-class HeapBandSweep : public ScriptRunTest, public ::testing::WithParamInterface<std::tuple<bool, int>> {
+class HeapBandGame : public ScriptRunTest {
  protected:
-  std::vector<std::string> runGame(int kept, bool stressRemakes) {
+  std::vector<std::string> runGame(int kept, bool stressRemakes) { return runText(game(kept), stressRemakes); }
+
+  std::vector<std::string> runText(const std::string& text, bool stressRemakes) {
     std::string path = dir_ + "/main.kvj";
-    std::ofstream(path, std::ios::binary) << game(kept);
+    std::ofstream(path, std::ios::binary) << text;
     kv::resetCompilerState();
     kv::compileSourceFile(path.c_str(), true);
     const kv::CompileResults& r = kv::compileResults();
@@ -138,10 +145,13 @@ class HeapBandSweep : public ScriptRunTest, public ::testing::WithParamInterface
     kv::setGcStress(false);
     std::vector<std::string> all = logLines();
     for (size_t i = first; i < all.size(); ++i)
-      if (all[i].rfind("lost ", 0) == 0 || all[i].find("ERROR") != std::string::npos) out.push_back(all[i]);
+      if (all[i].rfind("lost ", 0) == 0 || all[i].rfind("kept ", 0) == 0 || all[i].find("ERROR") != std::string::npos)
+        out.push_back(all[i]);
     return out;
   }
 };
+
+class HeapBandSweep : public HeapBandGame, public ::testing::WithParamInterface<std::tuple<bool, int>> {};
 
 TEST_P(HeapBandSweep, KeptCountEndsWithEveryValueIntact) {
   const auto [stress, kept] = GetParam();
@@ -167,6 +177,45 @@ INSTANTIATE_TEST_SUITE_P(Band, HeapBandSweep, ::testing::Combine(::testing::Bool
                            return std::string(std::get<0>(info.param) ? "stress_" : "plain_") +
                                   std::to_string(std::get<1>(info.param));
                          });
+
+// The sample of the corpus: tests/runtime/library/heap_band_corpus holds the
+// games (made by tools/heap_band/shapes.py sample) and the count each runs at.
+std::string corpusDir() { return std::string(HALVORINE_SOURCE_DIR) + "/tests/runtime/library/heap_band_corpus"; }
+
+std::vector<std::pair<std::string, int>> corpusSample() {
+  std::vector<std::pair<std::string, int>> sample;
+  std::ifstream in(corpusDir() + "/counts.txt");
+  std::string name;
+  int kept;
+  while (in >> name >> kept) sample.emplace_back(name, kept);
+  return sample;
+}
+
+class HeapBandCorpus : public HeapBandGame, public ::testing::WithParamInterface<std::pair<std::string, int>> {};
+
+TEST_P(HeapBandCorpus, ShapeEndsWithEveryValueIntact) {
+  const auto& [name, kept] = GetParam();
+  if ((stressRun() || kAddressChecking) && name != corpusSample().front().first)
+    GTEST_SKIP() << "a collector-stress run and the address-checking build take the first shape";
+  std::ifstream in(corpusDir() + "/" + name + ".kvj", std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  std::string game = text.str();
+  ASSERT_FALSE(game.empty());
+  for (size_t at = game.find("@N@"); at != std::string::npos; at = game.find("@N@", at))
+    game.replace(at, 3, std::to_string(kept));
+  std::vector<std::string> out = runText(game, false);
+  ASSERT_EQ(out.size(), 1u) << (out.empty() ? "no result" : out.back());
+  EXPECT_NE(out[0].find("every value intact"), std::string::npos) << out[0];
+  EXPECT_FALSE(kv::gHeap.collecting);
+  EXPECT_EQ(kv::verifyHeap(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Corpus, HeapBandCorpus, ::testing::ValuesIn(corpusSample()), [](const auto& info) {
+  std::string name = info.param.first + "_" + std::to_string(info.param.second);
+  std::replace_if(name.begin(), name.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
+  return name;
+});
 
 }  // namespace
 }  // namespace kvtest

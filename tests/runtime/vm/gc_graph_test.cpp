@@ -182,7 +182,7 @@ TEST_F(Graphs, ObjectsWithPropertyTablesAndListsMove) {
   EXPECT_EQ(o->list->head->value.i, 1);
   EXPECT_EQ(static_cast<TestNode*>(o->list->head->next->value.obj)->serial, 2);
   EXPECT_EQ(o->list->head->next->next, nullptr);
-  EXPECT_EQ(o->epoch, gHeap.minorCount);
+  EXPECT_EQ(o->epoch, gHeap.walkEpoch);
 }
 
 TEST_F(Graphs, OwnersAreReleasedOnceWhenTheyDie) {

@@ -419,6 +419,123 @@ TEST_F(Heap, YoungBlocksBeyondTheHalfAndAFullOldSpaceBringAFullCollectionOrError
   }
 }
 
+// Blocks of 128 bytes (144 with the header) carrying their index.
+void addNumbered(Roots& roots, int count, int first) {
+  for (int i = 0; i < count; ++i) {
+    auto* b = static_cast<int32_t*>(gcAllocYoung(128));
+    for (int k = 0; k < 32; ++k) b[k] = first + i;
+    roots.blocks.push_back(b);
+  }
+}
+
+bool numberedIntact(const Roots& roots, size_t from, int count, int first) {
+  for (int i = 0; i < count; ++i) {
+    const auto* b = static_cast<const int32_t*>(roots.blocks[from + i]);
+    if (b[0] != first + i || b[31] != first + i) return false;
+  }
+  return true;
+}
+
+TEST_F(Heap, MinorCollectionPlacesEveryBlockThatARoomOrFittingRunHoldsAndRaises8ForTheFirstThatNoneHolds) {
+  // 5,000 blocks of 144 bytes in the survivor half; an old space of live
+  // blocks with 1,000 runs of 160 bytes between them (each holds one such
+  // block) and about 50 KB above its cursor. Nursery blocks of the same size,
+  // met before the survivor half's blocks, fill the other half, then the
+  // runs and the room above the cursor: every count up to what these hold
+  // ends with every block placed and no full collection, and one more block
+  // raises system error 8 with nothing moved, at a block that neither the
+  // half's room, the room above the cursor nor any run left could hold.
+  constexpr size_t kWhole = sizeof(BlockHeader) + 128;
+  for (int extra : {-200, 0, 1}) {
+    SCOPED_TRACE(extra);
+    kvtest::startOver(roots);
+    setGcStress(false);
+    addNumbered(roots, 5000, 0);
+    minorCollect();
+    for (int i = 0; i < 1000; ++i) {
+      roots.blocks.push_back(gcTryAllocOld(64));
+      ASSERT_NE(gcTryAllocOld(144), nullptr);  // dies: a run of 160 bytes
+    }
+    const ptrdiff_t above = 50168;
+    while (gHeap.oldLimit - gHeap.oldCursor > above + (1 << 20)) roots.blocks.push_back(gcTryAllocOld(1 << 20));
+    roots.blocks.push_back(gcTryAllocOld(gHeap.oldLimit - gHeap.oldCursor - above - sizeof(BlockHeader)));
+    ASSERT_EQ(gHeap.oldLimit - gHeap.oldCursor, above);
+    fullCollect();
+    ASSERT_EQ(freeRuns().size(), 1000u);
+    // Every block has the same size and goes to the other half first, so the
+    // count that fits is plain: the half's room, the runs, the room above.
+    const int fits = static_cast<int>(kSurvivorHalfSize / kWhole + 1000 + above / kWhole) - 5000;
+    const int young = fits + extra;
+    addNumbered(roots, young, 5000);
+    // The nursery's blocks first, so the collection meets them first.
+    std::rotate(roots.blocks.begin(), roots.blocks.end() - young, roots.blocks.end());
+    setWarningLimit(1 << 30, kWarnEmergentEvac);
+    const uint32_t fulls = gHeap.fullCount;
+    ::testing::internal::CaptureStdout();
+    const int32_t code = errorCodeOf([] { minorCollect(); });
+    ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(code, extra > 0 ? 8 : -1);
+    EXPECT_EQ(gHeap.fullCount, fulls + (extra > 0 ? 1 : 0));
+    EXPECT_FALSE(gHeap.collecting);
+    EXPECT_TRUE(numberedIntact(roots, 0, young, 5000));
+    EXPECT_TRUE(numberedIntact(roots, young, 5000, 0));
+    if (extra > 0) {
+      const PlacementRefusal r = lastPlacementRefusal();
+      EXPECT_EQ(r.block, kWhole);
+      EXPECT_LT(r.toRoom, kWhole);
+      EXPECT_LT(r.oldRoom, kWhole);
+      EXPECT_LT(r.largestRun, kWhole);
+      // Counted on the heap as the error leaves it: what the other half, the
+      // room above the cursor and the runs hold is one block short of the
+      // young blocks, all still unmoved.
+      size_t holds = (gHeap.toLimit - gHeap.toCursor) / kWhole + (gHeap.oldLimit - gHeap.oldCursor) / kWhole;
+      for (const auto& [size, at] : freeRuns()) holds += size / kWhole;
+      const size_t unmoved = std::count_if(roots.blocks.begin(), roots.blocks.end(), [](void* b) { return isYoung(b); });
+      EXPECT_EQ(unmoved, holds + 1);
+    } else {
+      EXPECT_EQ(gHeap.nurseryCursor, gHeap.nurseryStart);
+    }
+    expectSound();
+  }
+}
+
+TEST_F(Heap, BlocksThatRunsHoldGoToTheRunsWhenTheHalfIsWantedForOneNoRunHolds) {
+  // A survivor half of 7,281 blocks of 144 bytes, which fill the other half
+  // to its last 112 bytes, and an old space of live blocks with as many runs
+  // of 160 bytes and no room above its cursor. A nursery block of 8 KB met
+  // after them finds no place when they take the half first, even after a
+  // full collection (the old blocks live); with each of them put in a run,
+  // the half holds it, and no error is raised.
+  setGcStress(false);
+  constexpr int kBlocks = static_cast<int>(kSurvivorHalfSize / (sizeof(BlockHeader) + 128));
+  addNumbered(roots, kBlocks, 0);
+  minorCollect();
+  for (int i = 0; i < kBlocks; ++i) {
+    roots.blocks.push_back(gcTryAllocOld(64));
+    ASSERT_NE(gcTryAllocOld(144), nullptr);  // dies: a run of 160 bytes
+  }
+  while (gHeap.oldLimit - gHeap.oldCursor > (2 << 20)) roots.blocks.push_back(gcTryAllocOld(1 << 20));
+  roots.blocks.push_back(gcTryAllocOld(gHeap.oldLimit - gHeap.oldCursor - sizeof(BlockHeader)));
+  fullCollect();
+  ASSERT_EQ(freeRuns().size(), static_cast<size_t>(kBlocks));
+  char* large = static_cast<char*>(gcAllocYoung(8000));
+  std::memset(large, 'L', 8000);
+  roots.blocks.push_back(large);
+  const uint32_t fulls = gHeap.fullCount;
+  ::testing::internal::CaptureStdout();
+  const int32_t code = errorCodeOf([] { minorCollect(); });
+  ::testing::internal::GetCapturedStdout();
+  EXPECT_EQ(code, -1);
+  EXPECT_EQ(gHeap.fullCount, fulls + 1);
+  EXPECT_TRUE(numberedIntact(roots, 0, kBlocks, 0));
+  large = static_cast<char*>(roots.blocks.back());
+  EXPECT_TRUE(isYoung(large));
+  EXPECT_EQ(large[0], 'L');
+  EXPECT_EQ(large[7999], 'L');
+  EXPECT_FALSE(isYoung(roots.blocks[0]));
+  expectSound();
+}
+
 TEST_F(Heap, AppendText) {
   std::string big(8000, 'a'), tail(500, 'b');
   char* left = stringToHeapText(big.c_str());
