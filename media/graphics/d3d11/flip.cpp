@@ -213,12 +213,19 @@ int Graphics_D3D11_ClearDrawTarget(const ImageRect* rect) {
     if (masked && realDepthView != nullptr && realDepthView != c.depthView)
         D3D11DeviceContext_ClearDepthStencilView(realDepthView, D3D11_CLEAR_DEPTH, 1.0f, 0);
     D3D11_MaskTargetCleared(real);
-    // A graph's own depth buffer is one per tile.
-    if (tiledTarget != nullptr && c.depthView != nullptr &&
-        c.depthView == D3D11_TileTexture(&tiledTarget->tiles[0])->depthView)
-        for (int i = 1; i < tiledTarget->tileCount; ++i)
-            if (ID3D11DepthStencilView* depth = D3D11_TileTexture(&tiledTarget->tiles[i])->depthView)
-                D3D11DeviceContext_ClearDepthStencilView(depth, D3D11_CLEAR_DEPTH, 1.0f, 0);
+    // A graph's own depth buffer is one per tile, and so is the one masked draws on a
+    // multisampled tile take.
+    if (tiledTarget != nullptr) {
+        const D3D11GraphTexture* first = D3D11_TileTexture(&tiledTarget->tiles[0]);
+        const bool own = first->depthView != nullptr &&
+                         (c.depthView == first->depthView || realDepthView == first->depthView);
+        for (int i = 1; i < tiledTarget->tileCount; ++i) {
+            const D3D11GraphTexture* t = D3D11_TileTexture(&tiledTarget->tiles[i]);
+            if (own && t->depthView != nullptr)
+                D3D11DeviceContext_ClearDepthStencilView(t->depthView, D3D11_CLEAR_DEPTH, 1.0f, 0);
+            D3D11_MaskTargetCleared(D3D11_TileDrawTexture(t));
+        }
+    }
     return 0;
 }
 

@@ -264,7 +264,8 @@ RECT rectOf(const ImageRect* r) { return RECT{r->left, r->top, r->right, r->bott
 // While a target of several tiles is masked: per tile, a mask screen and a mask image of
 // the tile's texture size, in a graph record of their own that the tiled draws take as
 // the target. A texture cannot hold the whole target's mask; a tile's part can. The tiles
-// draw with the target tiles' own depth buffers.
+// draw with the target tiles' own depth buffers, or for a multisampled tile with that
+// tile's masked-draw depth buffer, single-sampled as the mask tile is.
 struct MaskTiles {
     GraphOrigData orig;
     std::vector<GraphTextureTile> tiles;
@@ -290,11 +291,34 @@ void releaseTiles() {
     T = MaskTiles{};
 }
 
-// The tiles serve `real` when they lie as its tiles do and take its tiles' depth buffers.
+// The depth buffer masked draws on the target tile `tile` take: its own; for a
+// multisampled one (with a depth buffer of its own or sharing the screen's) its
+// masked-draw one, none when that cannot be made.
+void tileDepth(const D3D11GraphTexture* tile, ID3D11Texture2D** depth, ID3D11DepthStencilView** view) {
+    *depth = tile->depthTexture, *view = tile->depthView;
+    if (*view == nullptr && tile->msTexture != nullptr) *view = D3D11_DepthForTarget(tile->msTexture, depth);
+    if (*depth == nullptr || *view == nullptr) {
+        *depth = nullptr, *view = nullptr;
+        return;
+    }
+    D3D11_TEXTURE2D_DESC d{};
+    D3D11Texture2D_GetDesc(*depth, &d);
+    if (d.SampleDesc.Count <= 1) return;
+    const TargetDepth* own = targetDepth(D3D11_TileDrawTexture(tile), *depth);
+    *depth = own != nullptr ? own->depth : nullptr;
+    *view = own != nullptr ? own->view : nullptr;
+}
+
+// The tiles serve `real` when they lie as its tiles do and take the depth buffers masked
+// draws on its tiles take.
 bool sameTiles(const GraphOrigData* real) {
     if (T.real != real || !SameTilePlaces(T.tiles.data(), int(T.tiles.size()), real)) return false;
-    for (int i = 0; i < real->tileCount; ++i)
-        if (T.screens[size_t(i)].depthView != D3D11_TileTexture(&real->tiles[i])->depthView) return false;
+    for (int i = 0; i < real->tileCount; ++i) {
+        ID3D11Texture2D* depth = nullptr;
+        ID3D11DepthStencilView* view = nullptr;
+        tileDepth(D3D11_TileTexture(&real->tiles[i]), &depth, &view);
+        if (T.screens[size_t(i)].depthView != view) return false;
+    }
     return true;
 }
 
@@ -320,7 +344,7 @@ int makeTiles(const GraphOrigData* real) {
         D3D11GraphTexture& t = T.screens[size_t(i)];
         const D3D11GraphTexture* realTile = D3D11_TileTexture(&real->tiles[i]);
         t.width = T.tiles[size_t(i)].textureWidth, t.height = T.tiles[size_t(i)].textureHeight;
-        t.depthTexture = realTile->depthTexture, t.depthView = realTile->depthView;
+        tileDepth(realTile, &t.depthTexture, &t.depthView);
         D3D11_TEXTURE2D_DESC desc{};
         desc.Width = UINT(t.width), desc.Height = UINT(t.height);
         desc.MipLevels = 1, desc.ArraySize = 1, desc.SampleDesc = {1, 0};
@@ -506,8 +530,9 @@ int Graphics_D3D11_Mask_DrawBegin(const ImageRect* rect) {
     Graphics_D3D11_FlushVertexBatch(-1, 0);
     if (onTiles()) {
         // Each tile's part of the rectangle into its mask tile (read through the tiles'
-        // resolve when they are multisampled), with its mask bytes.
-        D3D11_ResolveGraph(T.real);
+        // resolve when they are multisampled), with its mask bytes. A part's tiles are
+        // resolved in the format of the graph they were cut from.
+        D3D11_ResolveGraph(TilesSource(T.real));
         forEachTilePart(*rect, [&](size_t i, const GraphTextureTile& tile, const D3D11GraphTexture* real,
                                    const RECT& part) {
             const D3D11GraphTexture& mask = T.screens[i];
@@ -657,6 +682,12 @@ void D3D11_MaskTargetCleared(ID3D11Texture2D* target) {
 void D3D11_ForgetMaskDepth(ID3D11Texture2D* target) {
     for (size_t i = 0; i < D.own.size(); ++i)
         if (D.own[i].target == target) {
+            // Mask tiles that draw with it go first.
+            for (const D3D11GraphTexture& t : T.screens)
+                if (t.depthView != nullptr && t.depthView == D.own[i].view) {
+                    releaseTiles();
+                    break;
+                }
             releaseTargetDepth(D.own[i]);
             D.own.erase(D.own.begin() + std::ptrdiff_t(i));
             return;

@@ -372,5 +372,98 @@ TEST_F(D3D11MaskTargets, DeviceObjectsStayLevelOverFortyRounds) {
   TerminateLibrary();
 }
 
+// A 4-sample canvas cut into tiles (the largest texture limited to 256) under a
+// checkerboard mask, over six rounds each cleared first (whole, or a rectangle over all):
+// two boxes across tiles land where the mask lets them through, and near quads stay over
+// far ones in tiles of both tile rows and of every tile column that is 256 wide or at the
+// right edge, farther each odd round than the round before, so depth a clear left on any
+// tile would hide them. The device objects stay level over the rounds.
+TEST_F(D3D11MaskTargets, MultisampledCanvasOfTilesTakesMaskedDrawsOnEveryTile) {
+  const struct Case {
+    const char* name;
+    int screenSamples;
+    bool ownDepth;
+  } cases[] = {
+      {"4-sample canvas with its own depth on a plain screen", 0, true},
+      {"4-sample canvas on a plain screen", 0, false},
+      {"4-sample canvas with its own depth on a 4-sample screen", 4, true},
+      {"4-sample canvas sharing a 4-sample screen's depth", 4, false},
+  };
+  constexpr int kW = 600, kH = 300;
+  const int boxes[2][4] = {{20, 20, 580, 90}, {150, 230, 400, 262}};
+  const unsigned boxColour[2] = {rgb(200, 50, 30), rgb(30, 60, 220)};
+  // The pairs of the top row at y 110..138, of the bottom one at y 268..296 (across tiles).
+  const int pairs[6][2] = {{20, 110}, {276, 110}, {532, 110}, {20, 268}, {276, 268}, {532, 268}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(startWith(c.screenSamples));
+    const int largest = GraphicsDeviceCapsData.maxTextureSize;
+    GraphicsDeviceCapsData.maxTextureSize = GraphicsDeviceCapsData.maxTextureWidth =
+        GraphicsDeviceCapsData.maxTextureHeight = 256;
+    const Target t{"canvas", kW, kH, 4, c.ownDepth};
+    const int canvas = makeTarget(t);
+    ASSERT_GE(canvas, 0);
+    EXPECT_GT(GetGraphData(canvas)->orig->tileCount, 1);
+    EXPECT_EQ(IsGraphMultiSample(canvas), 1);
+    ASSERT_EQ(CreateMaskScreen(1, kW, kH), 0);
+    maskcases::checkerboard();
+    recreation::Alive first;
+    for (int round = 0; round < 6; ++round) {
+      SCOPED_TRACE("round " + std::to_string(round));
+      ASSERT_EQ(SetDrawTarget(canvas), 0);
+      const ImageRect all{0, 0, kW, kH};
+      ClearDrawTarget(round % 2 == 0 ? nullptr : &all);
+      ASSERT_EQ(SetUseMaskScreenFlag(1), 0);
+      for (int b = 0; b < 2; ++b) {
+        const unsigned k = boxColour[b];
+        DrawBox(boxes[b][0], boxes[b][1], boxes[b][2], boxes[b][3],
+                PackScreenColor(int(k >> 16), int(k >> 8 & 0xFF), int(k & 0xFF)), 1);
+      }
+      const float near = round % 2 == 0 ? 3.0f : 5.0f;
+      for (const auto& [x, y] : pairs) {
+        maskedQuad(t, x, y, x + 24, y + 28, near, 0xFFFF0000u);
+        maskedQuad(t, x + 12, y, x + 36, y + 28, near + 3.0f, 0xFF00FF00u);
+      }
+      ASSERT_EQ(SetUseMaskScreenFlag(0), 0);
+      const std::vector<unsigned> shown = readRect(0, 0, kW, kH);
+      ASSERT_EQ(shown.size(), size_t(kW) * size_t(kH));
+      // What belongs at (x, y), or 1 where an edge may go either way.
+      auto want = [&](int x, int y) -> unsigned {
+        unsigned w = kBlack;
+        for (int b = 0; b < 2; ++b) {
+          const int* r = boxes[b];
+          if (x >= r[0] && x < r[2] && y >= r[1] && y < r[3]) w = boxColour[b];
+        }
+        for (const auto& [px, py] : pairs) {
+          if (y < py || y >= py + 28 || x < px || x >= px + 36) continue;
+          if (y == py || y == py + 27 || x == px || x == px + 12 || x == px + 23 || x == px + 35) return 1;
+          w = x < px + 24 ? kRed : kGreen;
+        }
+        return blocked(kPatterned, x, y) ? kBlack : w;
+      };
+      int wrong = 0;
+      for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) {
+          const unsigned w = want(x, y), got = shown[size_t(y) * kW + size_t(x)];
+          if (w != 1 && got != w && wrong++ < 4)
+            ADD_FAILURE() << "at " << x << ", " << y << " " << renderertest::hex(got) << " where "
+                          << renderertest::hex(w) << " belongs";
+        }
+      EXPECT_EQ(wrong, 0) << "pixels unlike the masked draws";
+      ASSERT_EQ(SetDrawTarget(-2), 0);
+      EXPECT_EQ(FlipScreen(), 0);
+      if (round == 1) first = recreation::alive();
+    }
+    const recreation::Alive last = recreation::alive();
+    EXPECT_EQ(last, first) << recreation::describe(first) << " after two rounds, " << recreation::describe(last)
+                           << " after four more";
+    SubHandle(canvas);
+    DeleteMaskScreen();
+    GraphicsDeviceCapsData.maxTextureSize = GraphicsDeviceCapsData.maxTextureWidth =
+        GraphicsDeviceCapsData.maxTextureHeight = largest;
+    TerminateLibrary();
+  }
+}
+
 }  // namespace
 }  // namespace d3d11test

@@ -72,15 +72,14 @@ Shown read(int w, int h) {
 
 // The scene on the current target of w x h: cleared green, every kind of 2D draw, a
 // rectangle cleared that reaches past the right and bottom edges of a 320 x 185 target,
-// and, when `masked`, a box and a circle through a checkerboard mask.
-Shown scene(int picture, int w, int h, bool masked) {
+// and a box and a circle through a checkerboard mask.
+Shown scene(int picture, int w, int h) {
     SetBackgroundColor(0, 64, 0);
     ClearDrawTarget(nullptr);
     drawEveryKind(picture, 10);
     SetBackgroundColor(90, 0, 90);
     const ImageRect beyond{290, 150, 340, 200};
     ClearDrawTarget(&beyond);
-    if (!masked) return read(w, h);
     EXPECT_EQ(CreateMaskScreen(1, w, h), 0);
     maskcases::checkerboard();
     EXPECT_EQ(SetUseMaskScreenFlag(1), 0);
@@ -114,16 +113,12 @@ Outcome runCase(Renderer r, const Case& c) {
     EXPECT_EQ(SetDrawTarget(canvas), 0);
     SetBackgroundColor(0, 0, 64);
     ClearDrawTarget(nullptr);
-    // Masked draws onto a multisampled target drawn tile by tile do not reach it on
-    // Direct3D 11 (its mask tiles take the target's multisampled depth buffers), on a
-    // canvas of several tiles as on a part.
-    const bool masked = !(r == kD3D11 && c.samples > 1);
     EXPECT_EQ(SetDrawTarget(part), 0);
-    o.part = scene(picture, c.part.right, c.part.bottom, masked);
+    o.part = scene(picture, c.part.right, c.part.bottom);
     EXPECT_EQ(SetDrawTarget(canvas), 0);
     o.canvas = targetreadback::drawTargetRgb(c.width, c.height);
     EXPECT_EQ(SetDrawTarget(own), 0);
-    o.own = scene(picture, c.part.right, c.part.bottom, masked);
+    o.own = scene(picture, c.part.right, c.part.bottom);
     EXPECT_EQ(SetDrawTarget(-2), 0);
     for (int h : {part, own, canvas, picture}) SubHandle(h);
     limitTextures(largest);
@@ -250,7 +245,7 @@ TEST_F(PartTarget, DeviceObjectsStayFlatOverRounds) {
         long after = 0;
         for (int round = 0; round < 40; ++round) {
             ASSERT_EQ(SetDrawTarget(parts[round % 2]), 0);
-            scene(picture, 320, 185, true);
+            scene(picture, 320, 185);
             ASSERT_EQ(SetDrawTarget(-2), 0);
             if (round == 0) after = plat::gpu::LiveComObjectsForTest();
         }
