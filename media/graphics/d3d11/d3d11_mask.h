@@ -18,8 +18,9 @@ bool D3D11_MaskDepth(gpu::ID3D11Texture2D* target, gpu::ID3D11Texture2D** depth,
 // a shadow map's or a graph's own, or the screen's when it covers the target with its
 // sample count; null for none.
 gpu::ID3D11DepthStencilView* D3D11_DepthForTarget(gpu::ID3D11Texture2D* target, gpu::ID3D11Texture2D** depth);
-// The draw target `target` (a multisampled one's multisampled texture) was cleared: its
-// masked-draw depth buffer empties with it.
+// The draw target `target` (a multisampled one's multisampled texture, or a multisampled
+// tile's of a target drawn tile by tile) was cleared: its masked-draw depth buffer empties
+// with it.
 void D3D11_MaskTargetCleared(gpu::ID3D11Texture2D* target);
 // The target texture `target` goes: its masked-draw depth buffer goes with it.
 void D3D11_ForgetMaskDepth(gpu::ID3D11Texture2D* target);
