@@ -183,7 +183,8 @@ bool gFollowPacked = false;
 // smallest run that it fills exactly or leaves a run of its own in (a tail
 // shorter than the least block would go with it), else the smallest that
 // holds it at all; the blocks no run takes go to the survivor half taking
-// copies while it holds them, then above the old space's cursor. Near the
+// copies while it holds them (not a nursery block past its promotion age),
+// then above the old space's cursor. Near the
 // capacity the runs dead owners leave are many and small, and placing them
 // in the order the copy meets blocks loses to tails and to small blocks in
 // runs a larger one needed what the half could have taken. When every block
@@ -220,7 +221,9 @@ bool packYoungBlocks() {
     if (!takeRun(block, whole, false)) left.emplace_back(block, whole);
   for (const auto& [block, whole] : left) {
     if (takeRun(block, whole, false)) continue;
-    if (toRoom >= whole) {
+    // As in the copy, a nursery block past its promotion age goes to the old space.
+    const bool halfTakes = heapAt(block) >= gHeap.nurseryEnd || headerOf(heapAt(block))->age < kPromotionAge;
+    if (halfTakes && toRoom >= whole) {
       toRoom -= whole;
       gPackedPlaces.emplace(block, PackedPlace{kPackedInHalf, 0});
     } else if (oldRoom >= whole) {
