@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 #include <map>
 #include <utility>
 #include <vector>
@@ -140,9 +141,14 @@ void noteOldCopy(size_t whole) {
 // meets it, by the copy's own steps on a copy of the survivor half's room and
 // of the old space's cursor and free runs. When every block finds a place the
 // collection that follows makes the same choices and refuses nothing.
+// How a plan orders the blocks it places: as the copy meets them, each in
+// the smallest fitting run first, or packed (see packYoungBlocks).
+enum class PlanOrder : uint8_t { Walk, RunsFirst, Packed };
+
 struct PlacementPlan {
   bool active = false;
   bool runsFirst = false;
+  bool packed = false;
   size_t toRoom = 0;
   size_t oldRoom = 0;  // above the old space's cursor
   std::multimap<uint32_t, uint32_t> runs;
@@ -156,6 +162,113 @@ bool gPlanned = false;
 // The collection under way puts each young block in the old space's smallest
 // fitting run before anywhere else (see minorCollect).
 bool gRunsFirst = false;
+
+// A packed plan: the young blocks the walk met (payload offset and bytes,
+// header included), and where each was given its place: the header's
+// offset in the old space and the block's end, or one of the two marks
+// below for the survivor half taking copies and the room above the old
+// space's cursor, where blocks are bumped in the order the copy meets them.
+std::vector<std::pair<uint32_t, uint32_t>> gPackBlocks;
+struct PackedPlace {
+  uint32_t at;
+  uint32_t end;
+};
+constexpr uint32_t kPackedInHalf = 0;
+constexpr uint32_t kPackedAbove = 1;
+std::unordered_map<uint32_t, PackedPlace> gPackedPlaces;
+// The collection under way puts each young block where the packed plan put it.
+bool gFollowPacked = false;
+
+// Packs the blocks a packed plan's walk met, the largest first, each in the
+// smallest run that it fills exactly or leaves a run of its own in (a tail
+// shorter than the least block would go with it), else the smallest that
+// holds it at all; the blocks no run takes go to the survivor half taking
+// copies while it holds them (not a nursery block past its promotion age),
+// then above the old space's cursor. Near the
+// capacity the runs dead owners leave are many and small, and placing them
+// in the order the copy meets blocks loses to tails and to small blocks in
+// runs a larger one needed what the half could have taken. When every block
+// finds a place, the old space's runs are cut as planned (what a run keeps
+// is entered again) and the copy follows gPackedPlaces; else nothing changes.
+bool packYoungBlocks() {
+  std::stable_sort(gPackBlocks.begin(), gPackBlocks.end(),
+                   [](const auto& a, const auto& b) { return a.second > b.second; });
+  std::multimap<uint32_t, uint32_t> runs = gFreeRuns;
+  size_t toRoom = gHeap.toLimit - gHeap.toCursor;
+  size_t oldRoom = gHeap.oldLimit - gHeap.oldCursor;
+  gPackedPlaces.clear();
+  gPackedPlaces.reserve(gPackBlocks.size());
+  // A run the block fills exactly or leaves a run of its own in; with
+  // `lossy`, any run that holds it.
+  const uint32_t least = std::max(static_cast<uint32_t>(kLeastRun), gPackBlocks.empty() ? 0 : gPackBlocks.back().second);
+  auto takeRun = [&runs, least](uint32_t block, uint32_t whole, bool lossy) {
+    auto it = runs.find(whole);
+    if (it == runs.end()) it = runs.lower_bound(whole + least);
+    if (it == runs.end() && lossy) it = runs.lower_bound(whole);
+    if (it == runs.end()) return false;
+    const uint32_t at = it->second, rest = it->first - whole;
+    runs.erase(it);
+    uint32_t end = at + whole;
+    if (rest >= kLeastRun) runs.emplace(rest, end);
+    else end += rest;
+    gPackedPlaces.emplace(block, PackedPlace{at, end});
+    return true;
+  };
+  // First every block that a run takes without losing a tail, then the others
+  // in the half, above the cursor, or in a run whose tail they lose.
+  std::vector<std::pair<uint32_t, uint32_t>> left;
+  for (const auto& [block, whole] : gPackBlocks)
+    if (!takeRun(block, whole, false)) left.emplace_back(block, whole);
+  for (const auto& [block, whole] : left) {
+    if (takeRun(block, whole, false)) continue;
+    // As in the copy, a nursery block past its promotion age goes to the old space.
+    const bool halfTakes = heapAt(block) >= gHeap.nurseryEnd || headerOf(heapAt(block))->age < kPromotionAge;
+    if (halfTakes && toRoom >= whole) {
+      toRoom -= whole;
+      gPackedPlaces.emplace(block, PackedPlace{kPackedInHalf, 0});
+    } else if (oldRoom >= whole) {
+      oldRoom -= whole;
+      gPackedPlaces.emplace(block, PackedPlace{kPackedAbove, 0});
+    } else if (!takeRun(block, whole, true)) {
+      gPlan.refusal.block = whole;
+      gPlan.refusal.young = heapAt(block) < gHeap.nurseryEnd;
+      gPlan.refusal.toRoom = toRoom;
+      gPlan.refusal.oldRoom = oldRoom;
+      gPlan.refusal.largestRun = runs.empty() ? 0 : runs.rbegin()->first;
+      gPackedPlaces.clear();
+      return false;
+    }
+  }
+  gFreeRunBytes = 0;
+  for (const auto& [size, at] : runs) {
+    BlockHeader* run = reinterpret_cast<BlockHeader*>(heapAt(at));
+    run->marker = kFreeRunMarker;
+    run->end = at + size;
+    gFreeRunBytes += size;
+  }
+  gFreeRuns.swap(runs);
+  return true;
+}
+
+// Where the packed plan put a block (see packYoungBlocks).
+char* placePackedCopy(char* block, const BlockHeader* h, size_t size) {
+  auto found = gPackedPlaces.find(offsetOf(block));
+  if (found == gPackedPlaces.end()) throw RuntimeError(kErrUnexpected);
+  const PackedPlace place = found->second;
+  char* p;
+  if (place.at == kPackedInHalf) {
+    p = bump(gHeap.toCursor, gHeap.toLimit, size);
+    if (p) headerOf(p)->age = static_cast<uint16_t>(h->age < kPromotionAge ? h->age + 1 : h->age);
+  } else if (place.at == kPackedAbove) {
+    p = bump(gHeap.oldCursor, gHeap.oldLimit, size);
+  } else {
+    writeBlockHeader(heapAt(place.at), heapAt(place.end));
+    p = heapAt(place.at) + sizeof(BlockHeader);
+  }
+  if (!p) throw RuntimeError(kErrUnexpected);
+  if (!isYoung(p)) gHeap.promotedSinceFull += sizeof(BlockHeader) + size;
+  return p;
+}
 
 // The smallest run of the plan's copy that holds the block, taken as
 // gcAllocFromFreeRuns takes it.
@@ -184,6 +297,10 @@ bool planOld(size_t payload) {
 // placeYoungCopy's steps on the plan; false when the block finds no place.
 bool planYoungCopy(char* block, const BlockHeader* h, size_t size) {
   const size_t whole = sizeof(BlockHeader) + size;
+  if (gPlan.packed) {
+    gPackBlocks.emplace_back(offsetOf(block), static_cast<uint32_t>(whole));
+    return true;
+  }
   if (gPlan.runsFirst && planRun(size)) return true;
   if (h->age < kPromotionAge && gPlan.toRoom >= whole) {
     gPlan.toRoom -= whole;
@@ -220,6 +337,7 @@ bool planYoungCopy(char* block, const BlockHeader* h, size_t size) {
 // refused. Its blocks at the promotion age go to the old space when a run fits
 // them, else they stay in the halves.
 char* placeYoungCopy(char* block, BlockHeader* h, size_t size) {
+  if (gFollowPacked) return placePackedCopy(block, h, size);
   const bool nursery = block < gHeap.nurseryEnd;
   const size_t whole = sizeof(BlockHeader) + size;
   if (!nursery) gFromLeft -= std::min<size_t>(gFromLeft, heapAt(h->end) - reinterpret_cast<char*>(h));
@@ -686,9 +804,11 @@ size_t settleTenuredStretch(bool mayTenure) {
 // on the plan; the flags are cleared after. Nothing moves, no warning is
 // logged and no owner is released. True when every block found a place; else
 // the first block that found none is noted (lastPlacementRefusal).
-bool placementPlanFits(bool runsFirst) {
+bool placementPlanFits(PlanOrder order) {
   gPlan.active = true;
-  gPlan.runsFirst = runsFirst;
+  gPlan.runsFirst = order == PlanOrder::RunsFirst;
+  gPlan.packed = order == PlanOrder::Packed;
+  gPackBlocks.clear();
   gPlan.toRoom = gHeap.toLimit - gHeap.toCursor;
   gPlan.oldRoom = gHeap.oldLimit - gHeap.oldCursor;
   gPlan.runs = gFreeRuns;
@@ -712,6 +832,10 @@ bool placementPlanFits(bool runsFirst) {
   gHeap.tenuredSeenBytes = tenuredSeenBytes;
   gPlan.active = false;
   gPlan.runs.clear();
+  if (gPlan.packed) {
+    packYoungBlocks();
+    std::vector<std::pair<uint32_t, uint32_t>>().swap(gPackBlocks);
+  }
   if (gPlan.refusal.block == 0) return true;
   gLastRefusal = gPlan.refusal;
   return false;
@@ -722,13 +846,13 @@ bool placementPlanFits(bool runsFirst) {
 // where it was), every reference to them sound. A stretch is tenured in
 // place only when `mayTenure`. `byPlan`: the collection's placement is
 // planned first (placementPlanFits), and when the plan finds no place for a
-// block nothing is moved at all; `runsFirst`: the plan, and the collection,
-// put each block in the old space's smallest fitting run before anywhere else.
-bool minorCollectOnce(bool mayTenure, bool byPlan, bool runsFirst = false) {
+// block nothing is moved at all; `order`: how the plan, and so the
+// collection, orders the blocks it places (PlanOrder).
+bool minorCollectOnce(bool mayTenure, bool byPlan, PlanOrder order = PlanOrder::Walk) {
   if (gHeap.collecting) throw RuntimeError(kErrUnexpected);
   gHeap.collecting = true;
   const size_t dead = settleTenuredStretch(mayTenure);
-  if (byPlan && !placementPlanFits(runsFirst)) {
+  if (byPlan && !placementPlanFits(order)) {
     gHeap.collecting = false;
     settleOrphanClasses();
     verifyAfterCollection("planned");
@@ -737,7 +861,8 @@ bool minorCollectOnce(bool mayTenure, bool byPlan, bool runsFirst = false) {
   ++gHeap.minorCount;
   ++gHeap.walkEpoch;
   gPlanned = byPlan;
-  gRunsFirst = byPlan && runsFirst;
+  gRunsFirst = byPlan && order == PlanOrder::RunsFirst;
+  gFollowPacked = byPlan && order == PlanOrder::Packed;
   gFromLeft = gHeap.fromCursor - gHeap.fromStart - dead;
   gOldSureKnown = false;
   gOldRefusedFrom = SIZE_MAX;
@@ -745,7 +870,8 @@ bool minorCollectOnce(bool mayTenure, bool byPlan, bool runsFirst = false) {
   advanceMemberEpoch();
   newScopeEpoch();
   visitAllRoots(false);
-  gPlanned = gRunsFirst = false;
+  gPlanned = gRunsFirst = gFollowPacked = false;
+  gPackedPlaces.clear();
   settleYoungOwners();
   // The nursery is left as it is: its allocators clear what they need. So is
   // the survivor half just emptied: a copy into it clears the rest of its block
@@ -801,11 +927,14 @@ void minorCollect() {
   // nothing has moved then, and the heap is sound. Before that, one more
   // plan puts every block that a free run holds in the run first, which
   // leaves the survivor half to the blocks too large for any run: near the
-  // capacity the runs the dead owners left are many and small.
+  // capacity the runs the dead owners left are many and small. The last
+  // plan packs the blocks, the largest first, so that neither the order the
+  // copy meets them in nor tails too short for a block lose what fits.
   if (minorCollectOnce(false, true)) return;
   fullCollect();
   if (minorCollectOnce(false, true)) return;
-  if (!minorCollectOnce(false, true, true)) throw RuntimeError(kErrInternalAlloc);
+  if (minorCollectOnce(false, true, PlanOrder::RunsFirst)) return;
+  if (!minorCollectOnce(false, true, PlanOrder::Packed)) throw RuntimeError(kErrInternalAlloc);
 }
 
 PlacementRefusal lastPlacementRefusal() { return gLastRefusal; }

@@ -536,6 +536,72 @@ TEST_F(Heap, BlocksThatRunsHoldGoToTheRunsWhenTheHalfIsWantedForOneNoRunHolds) {
   expectSound();
 }
 
+// Young blocks of `payload` bytes carrying their index in every word.
+void addSized(Roots& roots, int count, size_t payload, int first) {
+  for (int i = 0; i < count; ++i) {
+    auto* b = static_cast<int32_t*>(gcAllocYoung(payload));
+    std::fill(b, b + payload / 4, first + i);
+    roots.blocks.push_back(b);
+  }
+}
+
+bool sizedIntact(const Roots& roots, size_t from, int count, size_t payload, int first) {
+  for (int i = 0; i < count; ++i) {
+    const auto* b = static_cast<const int32_t*>(roots.blocks[from + i]);
+    if (std::any_of(b, b + payload / 4, [&](int32_t v) { return v != first + i; })) return false;
+  }
+  return true;
+}
+
+TEST_F(Heap, YoungBlocksThatFitOnlyPackedAreStillPlaced) {
+  // A survivor half of 7,281 blocks of 144 bytes, which fill the other half
+  // to its last 112 bytes; an old space of live blocks with 1,000 runs of 192
+  // bytes between them and no room above its cursor. The nursery holds 1,000
+  // blocks of 48 bytes (and up to three more), met first, then 1,000 of 144:
+  // a large and a small one fill a run. Placed in the order the copy meets
+  // them, each in the smallest run that holds it, the small blocks take a
+  // quarter of the runs, and the large ones left over find no place;
+  // packed, the largest first, they all fit, two more small ones in the
+  // half's last 112 bytes, and only a third more raises system error 8, with
+  // every block where it was.
+  constexpr int kBlocks = static_cast<int>(kSurvivorHalfSize / (sizeof(BlockHeader) + 128));
+  constexpr int kRuns = 1000;
+  for (int extra : {0, 2, 3}) {
+    SCOPED_TRACE(extra);
+    kvtest::startOver(roots);
+    setGcStress(false);
+    addNumbered(roots, kBlocks, 0);
+    minorCollect();
+    for (int i = 0; i < kRuns; ++i) {
+      roots.blocks.push_back(gcTryAllocOld(64));
+      ASSERT_NE(gcTryAllocOld(176), nullptr);  // dies: a run of 192 bytes
+    }
+    while (gHeap.oldLimit - gHeap.oldCursor > (2 << 20)) roots.blocks.push_back(gcTryAllocOld(1 << 20));
+    roots.blocks.push_back(gcTryAllocOld(gHeap.oldLimit - gHeap.oldCursor - sizeof(BlockHeader)));
+    fullCollect();
+    ASSERT_EQ(freeRuns().size(), static_cast<size_t>(kRuns));
+    const size_t young = roots.blocks.size();
+    addSized(roots, kRuns + extra, 32, 100000);
+    addSized(roots, kRuns, 128, 200000);
+    // The nursery's blocks first, so the collection meets them first.
+    std::rotate(roots.blocks.begin(), roots.blocks.begin() + young, roots.blocks.end());
+    setWarningLimit(1 << 30, kWarnEmergentEvac);
+    ::testing::internal::CaptureStdout();
+    const int32_t code = errorCodeOf([] { minorCollect(); });
+    ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(code, extra > 2 ? 8 : -1);
+    EXPECT_FALSE(gHeap.collecting);
+    EXPECT_TRUE(sizedIntact(roots, 0, kRuns + extra, 32, 100000));
+    EXPECT_TRUE(sizedIntact(roots, kRuns + extra, kRuns, 128, 200000));
+    EXPECT_TRUE(numberedIntact(roots, 2 * kRuns + extra, kBlocks, 0));
+    if (extra <= 2) {
+      EXPECT_EQ(gHeap.nurseryCursor, gHeap.nurseryStart);
+      EXPECT_TRUE(freeRuns().empty());
+    }
+    expectSound();
+  }
+}
+
 TEST_F(Heap, AppendText) {
   std::string big(8000, 'a'), tail(500, 'b');
   char* left = stringToHeapText(big.c_str());
