@@ -799,6 +799,19 @@ size_t settleTenuredStretch(bool mayTenure) {
   return 0;
 }
 
+// Clears what a walk from the roots left on the blocks it met: the marks and forward
+// addresses of the blocks visited, and those of the pinned blocks, which stayed where
+// they were and are moved by the next collection, which finds them young again.
+void clearWalkMarks() {
+  for (BlockHeader* h : gVisited) {
+    h->forwarded = 0;
+    h->marked = 0;
+  }
+  gVisited.clear();
+  for (BlockHeader* h : gPinned) h->forwarded = 0;
+  gPinned.clear();
+}
+
 // The walk of a minor collection with the plan on (see PlacementPlan): every
 // young block met is flagged as met, as a pinned one is, and given its place
 // on the plan; the flags are cleared after. Nothing moves, no warning is
@@ -821,13 +834,7 @@ bool placementPlanFits(PlanOrder order) {
   advanceMemberEpoch();
   newScopeEpoch();
   visitAllRoots(false);
-  for (BlockHeader* h : gVisited) {
-    h->forwarded = 0;
-    h->marked = 0;
-  }
-  gVisited.clear();
-  for (BlockHeader* h : gPinned) h->forwarded = 0;
-  gPinned.clear();
+  clearWalkMarks();
   gHeap.tenuredSeen = tenuredSeen;
   gHeap.tenuredSeenBytes = tenuredSeenBytes;
   gPlan.active = false;
@@ -887,14 +894,7 @@ bool minorCollectOnce(bool mayTenure, bool byPlan, PlanOrder order = PlanOrder::
   }
   gHeap.nurseryLimit = gHeap.stress ? gHeap.nurseryStart : gHeap.nurseryEnd;
   gHeap.externalSinceMinor = 0;
-  for (BlockHeader* h : gVisited) {
-    h->forwarded = 0;
-    h->marked = 0;
-  }
-  gVisited.clear();
-  // Moved by the next collection, which finds them young again.
-  for (BlockHeader* h : gPinned) h->forwarded = 0;
-  gPinned.clear();
+  clearWalkMarks();
   if (hasTenuredStretch() && gHeap.tenuredSeen * 2 < gHeap.tenuredBlocks) gThawWanted = true;
   gHeap.fullDone = false;
   gHeap.collecting = false;
