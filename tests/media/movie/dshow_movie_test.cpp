@@ -445,8 +445,9 @@ TEST_F(DShowMovieTest, MoviesPlayTheirSoundThroughTheAudioRenderer) {
   heard.clear();
   ASSERT_TRUE(updateUntil(handle, [&] { return heard.size() >= kWindow * 2 && peaks(kWindow).second > 1000; }));
   EXPECT_LT(peaks(kWindow).first, 10);
-  // The pictures went on beside the sound.
-  EXPECT_NE(movie->frameUpdated, 0);
+  // The pictures go on beside the sound. The sound windows above can be heard before the
+  // first picture is shown in a slow build, so the first picture is waited for here.
+  EXPECT_TRUE(updateUntil(handle, [&] { return movie->frameUpdated != 0; }));
   EXPECT_EQ(movie->paused, 0);
   EXPECT_EQ(DeleteAnyHandle(handle), 0);
 }
