@@ -164,16 +164,23 @@ void tallLineFaces() {
     }
 }
 
-int facesChild(const char* missing) {
-    const std::string config = writeConfig();
+// Starts the library headless on the renderer left when `missing` are gone, with the
+// faces the fontconfig file `config` names, drawing on the screen.
+bool startOnFaces(const char* missing, const std::string& config) {
     ::setenv("FONTCONFIG_FILE", config.c_str(), 1);
     ::setenv("HALVORINE_HEADLESS", "1", 1);
     ::setenv("HALVORINE_MISSING", missing, 1);
-    halvorine_test::LogCapture log;
     ChangeWindowMode(1);
     SetScreenMode(kW, kH, 32, 0);
-    if (InitializeLibrary() != 0) return 100;
+    if (InitializeLibrary() != 0) return false;
     SetDrawTarget(-2);
+    return true;
+}
+
+int facesChild(const char* missing) {
+    const std::string config = writeConfig();
+    halvorine_test::LogCapture log;
+    if (!startOnFaces(missing, config)) return 100;
     const uint32_t white = PackScreenColor(255, 255, 255);
 
     // Every face, type and edge at every side of the screen, flat and vertical. Faces
@@ -329,14 +336,8 @@ int facesChild(const char* missing) {
 // make_real_damaged_faces.py).
 int realFacesChild(const char* missing) {
     const std::string config = writeConfig("real_faces");
-    ::setenv("FONTCONFIG_FILE", config.c_str(), 1);
-    ::setenv("HALVORINE_HEADLESS", "1", 1);
-    ::setenv("HALVORINE_MISSING", missing, 1);
     halvorine_test::LogCapture log;
-    ChangeWindowMode(1);
-    SetScreenMode(kW, kH, 32, 0);
-    if (InitializeLibrary() != 0) return 100;
-    SetDrawTarget(-2);
+    if (!startOnFaces(missing, config)) return 100;
     const uint32_t white = PackScreenColor(255, 255, 255);
 
     // Two faces whose Windows descent reads 64,697 and 65,535 units (lines of 32 and 128
