@@ -499,6 +499,21 @@ TEST_F(Heap, MinorCollectionPlacesEveryBlockThatARoomOrFittingRunHoldsAndRaises8
   }
 }
 
+// Fills the old space with `runs` live blocks of 64 bytes, each followed by a dead one
+// of `dead` bytes, and the rest of it with live blocks, then collects: what the old
+// space has free is then `runs` runs of the dead blocks' size, and nothing above its
+// cursor.
+void oldSpaceOfRuns(Roots& roots, int runs, size_t dead) {
+  for (int i = 0; i < runs; ++i) {
+    roots.blocks.push_back(gcTryAllocOld(64));
+    ASSERT_NE(gcTryAllocOld(dead), nullptr);
+  }
+  while (gHeap.oldLimit - gHeap.oldCursor > (2 << 20)) roots.blocks.push_back(gcTryAllocOld(1 << 20));
+  roots.blocks.push_back(gcTryAllocOld(gHeap.oldLimit - gHeap.oldCursor - sizeof(BlockHeader)));
+  fullCollect();
+  ASSERT_EQ(freeRuns().size(), static_cast<size_t>(runs));
+}
+
 TEST_F(Heap, BlocksThatRunsHoldGoToTheRunsWhenTheHalfIsWantedForOneNoRunHolds) {
   // A survivor half of 7,281 blocks of 144 bytes, which fill the other half
   // to its last 112 bytes, and an old space of live blocks with as many runs
@@ -510,14 +525,7 @@ TEST_F(Heap, BlocksThatRunsHoldGoToTheRunsWhenTheHalfIsWantedForOneNoRunHolds) {
   constexpr int kBlocks = static_cast<int>(kSurvivorHalfSize / (sizeof(BlockHeader) + 128));
   addNumbered(roots, kBlocks, 0);
   minorCollect();
-  for (int i = 0; i < kBlocks; ++i) {
-    roots.blocks.push_back(gcTryAllocOld(64));
-    ASSERT_NE(gcTryAllocOld(144), nullptr);  // dies: a run of 160 bytes
-  }
-  while (gHeap.oldLimit - gHeap.oldCursor > (2 << 20)) roots.blocks.push_back(gcTryAllocOld(1 << 20));
-  roots.blocks.push_back(gcTryAllocOld(gHeap.oldLimit - gHeap.oldCursor - sizeof(BlockHeader)));
-  fullCollect();
-  ASSERT_EQ(freeRuns().size(), static_cast<size_t>(kBlocks));
+  ASSERT_NO_FATAL_FAILURE(oldSpaceOfRuns(roots, kBlocks, 144));  // runs of 160 bytes
   char* large = static_cast<char*>(gcAllocYoung(8000));
   std::memset(large, 'L', 8000);
   roots.blocks.push_back(large);
@@ -572,14 +580,7 @@ TEST_F(Heap, YoungBlocksThatFitOnlyPackedAreStillPlaced) {
     setGcStress(false);
     addNumbered(roots, kBlocks, 0);
     minorCollect();
-    for (int i = 0; i < kRuns; ++i) {
-      roots.blocks.push_back(gcTryAllocOld(64));
-      ASSERT_NE(gcTryAllocOld(176), nullptr);  // dies: a run of 192 bytes
-    }
-    while (gHeap.oldLimit - gHeap.oldCursor > (2 << 20)) roots.blocks.push_back(gcTryAllocOld(1 << 20));
-    roots.blocks.push_back(gcTryAllocOld(gHeap.oldLimit - gHeap.oldCursor - sizeof(BlockHeader)));
-    fullCollect();
-    ASSERT_EQ(freeRuns().size(), static_cast<size_t>(kRuns));
+    ASSERT_NO_FATAL_FAILURE(oldSpaceOfRuns(roots, kRuns, 176));  // runs of 192 bytes
     const size_t young = roots.blocks.size();
     addSized(roots, kRuns + extra, 32, 100000);
     addSized(roots, kRuns, 128, 200000);
