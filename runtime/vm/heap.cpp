@@ -162,6 +162,9 @@ bool gPlanned = false;
 // The collection under way puts each young block in the old space's smallest
 // fitting run before anywhere else (see minorCollect).
 bool gRunsFirst = false;
+// The last full collection freed old-space bytes: the next minor collection
+// places its blocks by a packed plan (see minorCollect).
+bool gPackAfterFull = false;
 
 // A packed plan: the young blocks the walk met (payload offset and bytes,
 // header included), and where each was given its place: the header's
@@ -504,7 +507,7 @@ void initGcHeap() {
   gHeap.tenuredStart = gHeap.tenuredEnd = gHeap.toStart;
   gHeap.tenuredBlocks = gHeap.tenuredSeen = 0;
   gAgedKept = 0;
-  gThawWanted = gCrowded = false;
+  gThawWanted = gCrowded = gPackAfterFull = false;
   gTenureHoldOff = 0;
   gHeap.oldStart = gHeap.oldCursor = b + kOldOffset;
   gHeap.oldLimit = gHeap.staticStart = gHeap.staticCursor = b + kStaticOffset;
@@ -913,6 +916,16 @@ bool minorCollectOnce(bool mayTenure, bool byPlan, PlanOrder order = PlanOrder::
 }  // namespace
 
 void minorCollect() {
+  // The runs a full collection frees are the places of dead blocks, and the
+  // blocks made again in their stead have their sizes: packed, each fills
+  // the run of its own size. Met in the copy's order, blocks of other sizes
+  // that wait for a run would take them first and lose the tails too short
+  // for a block, for as long as they live; near the heap's capacity, a game
+  // that makes its owners again loses that much room at every remake.
+  if (gPackAfterFull) {
+    gPackAfterFull = false;
+    if (minorCollectOnce(true, true, PlanOrder::Packed)) return;
+  }
   // The survivor half's blocks always find a place (see placeYoungCopy).
   if (minorCollectOnce(true, false)) return;
   // A stretch tenured in place narrows both halves: it goes back first, at
@@ -921,20 +934,22 @@ void minorCollect() {
     gThawWanted = gCrowded = true;
     if (minorCollectOnce(false, false)) return;
   }
-  // The old space's sure room refused blocks: the plan decides. Only when it
-  // finds no place for a block do the old space's dead blocks go, and only
-  // when the plan after that finds none either is the old space exhausted:
-  // nothing has moved then, and the heap is sound. Before that, one more
-  // plan puts every block that a free run holds in the run first, which
-  // leaves the survivor half to the blocks too large for any run: near the
-  // capacity the runs the dead owners left are many and small. The last
-  // plan packs the blocks, the largest first, so that neither the order the
-  // copy meets them in nor tails too short for a block lose what fits.
+  // The old space's sure room refused blocks: the plan decides. The blocks
+  // are packed first, the largest first, so that neither the order the copy
+  // meets them in nor tails too short for a block lose what fits; then
+  // placed in the copy's order. Only when neither finds a place for every
+  // block do the old space's dead blocks go, and only when the plans after
+  // that find none either is the old space exhausted: nothing has moved
+  // then, and the heap is sound. The last plan puts every block that a free
+  // run holds in the run first, which leaves the survivor half to the blocks
+  // too large for any run: near the capacity the runs the dead owners left
+  // are many and small.
+  if (minorCollectOnce(false, true, PlanOrder::Packed)) return;
   if (minorCollectOnce(false, true)) return;
   fullCollect();
+  if (minorCollectOnce(false, true, PlanOrder::Packed)) return;
   if (minorCollectOnce(false, true)) return;
-  if (minorCollectOnce(false, true, PlanOrder::RunsFirst)) return;
-  if (!minorCollectOnce(false, true, PlanOrder::Packed)) throw RuntimeError(kErrInternalAlloc);
+  if (!minorCollectOnce(false, true, PlanOrder::RunsFirst)) throw RuntimeError(kErrInternalAlloc);
 }
 
 PlacementRefusal lastPlacementRefusal() { return gLastRefusal; }
@@ -955,7 +970,12 @@ void fullCollect() {
   newScopeEpoch();
   beginObjectMarking();
   visitAllRoots(true);
+  const size_t runsBefore = gFreeRunBytes;
   sweepOldSpace();
+  // Only an old space that one collection's young blocks could fill loses
+  // what matters to the tails; one with room for the whole young generation
+  // is not near its capacity, and the copy's order costs it nothing.
+  gPackAfterFull = gFreeRunBytes > runsBefore && oldSpaceFree() < kNurserySize + kSurvivorHalfSize;
   gHeap.promotedSinceFull = 0;
   gHeap.externalSinceFull = 0;
   for (BlockHeader* h : gMarkedOutsideOld) h->marked = 0;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "runtime/vm/errors.h"
 #include "runtime/vm/heap.h"
@@ -518,9 +519,10 @@ TEST_F(Heap, BlocksThatRunsHoldGoToTheRunsWhenTheHalfIsWantedForOneNoRunHolds) {
   // A survivor half of 7,281 blocks of 144 bytes, which fill the other half
   // to its last 112 bytes, and an old space of live blocks with as many runs
   // of 160 bytes and no room above its cursor. A nursery block of 8 KB met
-  // after them finds no place when they take the half first, even after a
-  // full collection (the old blocks live); with each of them put in a run,
-  // the half holds it, and no error is raised.
+  // after them finds no place when they take the half first, and a full
+  // collection frees nothing (the old blocks live); placed the largest
+  // first, it takes the half and they the runs, with no full collection and
+  // no error.
   setGcStress(false);
   constexpr int kBlocks = static_cast<int>(kSurvivorHalfSize / (sizeof(BlockHeader) + 128));
   addNumbered(roots, kBlocks, 0);
@@ -534,13 +536,14 @@ TEST_F(Heap, BlocksThatRunsHoldGoToTheRunsWhenTheHalfIsWantedForOneNoRunHolds) {
   const int32_t code = errorCodeOf([] { minorCollect(); });
   ::testing::internal::GetCapturedStdout();
   EXPECT_EQ(code, -1);
-  EXPECT_EQ(gHeap.fullCount, fulls + 1);
+  EXPECT_EQ(gHeap.fullCount, fulls);
   EXPECT_TRUE(numberedIntact(roots, 0, kBlocks, 0));
   large = static_cast<char*>(roots.blocks.back());
   EXPECT_TRUE(isYoung(large));
   EXPECT_EQ(large[0], 'L');
   EXPECT_EQ(large[7999], 'L');
-  EXPECT_FALSE(isYoung(roots.blocks[0]));
+  EXPECT_GE(std::count_if(roots.blocks.begin(), roots.blocks.begin() + kBlocks, [](void* b) { return !isYoung(b); }),
+            kBlocks - static_cast<int>((kSurvivorHalfSize - 8016) / (sizeof(BlockHeader) + 128)));
   expectSound();
 }
 
@@ -601,6 +604,53 @@ TEST_F(Heap, YoungBlocksThatFitOnlyPackedAreStillPlaced) {
     }
     expectSound();
   }
+}
+
+TEST_F(Heap, RunsOfDeadOwnersAreRefilledByBlocksOfTheirOwnSizeAfterAFullCollection) {
+  // A game near the heap's capacity makes its owners again: 400 owners of 144
+  // bytes die in a full old space and leave runs of their size between live
+  // blocks, while 400 kept blocks of 128 bytes past their promotion age wait
+  // in the survivor half for a run, and 400 new owners of 144 bytes lie in
+  // the nursery. Met in the copy's order, the kept blocks would take the runs
+  // and lose 16 bytes of each; placed largest first, the new owners fill the
+  // runs exactly and the kept blocks keep their half. Three remakes lose
+  // nothing.
+  setGcStress(false);
+  constexpr int kSets = 400;
+  for (int i = 0; i < kSets; ++i) {  // kept, never dropped: blocks of exactly 112 bytes of payload
+    auto* b = static_cast<int32_t*>(gcAllocYoungExact(112));
+    std::fill(b, b + 112 / 4, i);
+    roots.blocks.push_back(b);
+  }
+  std::vector<void*> owners;
+  for (int i = 0; i < kSets; ++i) {
+    roots.blocks.push_back(gcTryAllocOld(64));
+    owners.push_back(gcTryAllocOld(128));
+    ASSERT_NE(owners.back(), nullptr);
+  }
+  while (gHeap.oldLimit - gHeap.oldCursor > (2 << 20)) roots.blocks.push_back(gcTryAllocOld(1 << 20));
+  roots.blocks.push_back(gcTryAllocOld(gHeap.oldLimit - gHeap.oldCursor - sizeof(BlockHeader)));
+  const size_t lived = roots.blocks.size();
+  roots.blocks.insert(roots.blocks.end(), owners.begin(), owners.end());
+  for (int i = 0; i <= kPromotionAge; ++i) minorCollect();
+  ASSERT_TRUE(isYoung(roots.blocks[0]));
+  ASSERT_GE(headerOf(roots.blocks[0])->age, kPromotionAge);
+  for (int round = 1; round <= 3; ++round) {
+    SCOPED_TRACE(round);
+    roots.blocks.resize(lived);  // the owners die
+    fullCollect();
+    ASSERT_EQ(freeRuns().size(), static_cast<size_t>(kSets));
+    addSized(roots, kSets, 128, round * 1000);
+    minorCollect();
+    EXPECT_TRUE(freeRuns().empty());
+    EXPECT_TRUE(sizedIntact(roots, 0, kSets, 112, 0));
+    EXPECT_TRUE(sizedIntact(roots, lived, kSets, 128, round * 1000));
+    for (int i = 0; i < kSets; ++i) {
+      EXPECT_EQ(blockPayloadSize(roots.blocks[i]), 112u) << i;
+      EXPECT_FALSE(isYoung(roots.blocks[lived + i])) << i;
+    }
+  }
+  expectSound();
 }
 
 TEST_F(Heap, AppendText) {
