@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "runtime/vm/errors.h"
 #include "runtime/vm/heap.h"
@@ -23,11 +24,23 @@ namespace {
 
 constexpr size_t kSlots = 16;
 
+// Old-space blocks kept apart from the nodes, so that the old space can be
+// filled with live blocks and emptied again. They hold no references and a
+// minor collection moves no old block, so only full collections (and the
+// verifier, which visits as they do) visit them: tens of thousands of them
+// would otherwise cost every collection of a stress run a walk of its own.
+struct Filler {
+  std::vector<void*> blocks;
+  static void visit(bool full, void* data) {
+    if (full)
+      for (void* b : static_cast<Filler*>(data)->blocks) markBlock(b);
+  }
+  void attach() { registerRoot(RootRank::LibraryClasses, &Filler::visit, this); }
+};
+
 struct Run {
   Roots roots;
-  // Old-space blocks kept apart from the nodes, so that the old space can be
-  // filled with live blocks and emptied again.
-  Roots filler;
+  Filler filler;
   int released = 0;
   int owners = 0;
   int64_t serial = 0;
@@ -108,8 +121,10 @@ struct Run {
       case 9:
         if (a >= 240) {
           // The old space full of live blocks: what survives long enough
-          // stays in the survivor halves.
-          while (void* p = gcTryAllocOld(size_t{64} << (b % 8))) filler.blocks.push_back(p);
+          // stays in the survivor halves. Blocks of 512 bytes and more, then
+          // small ones for the rest: an old space of 120,000 small blocks
+          // made every check of a stress run cost a tenth of a second.
+          while (void* p = gcTryAllocOld(size_t{512} << (b % 8))) filler.blocks.push_back(p);
           while (void* p = gcTryAllocOld(64)) filler.blocks.push_back(p);
           break;
         }

@@ -31,17 +31,22 @@ struct HeapBits {
     touched.clear();
   }
 };
-HeapBits gStartBits, gSeenBits;
+HeapBits gStartBits, gSeenBits, gRunBits, gEnteredBits;
+std::vector<std::pair<const char*, const char*>> gWalkedRuns;
 
 struct Verifier {
   HeapBits& starts = gStartBits;  // payload of every live block
-  std::vector<std::pair<const char*, const char*>> runs;
+  // The old space's free runs as the walk finds them, in address order; the
+  // vector is kept from one check to the next, so that a heap of many runs
+  // allocates nothing anew.
+  std::vector<std::pair<const char*, const char*>>& runs = gWalkedRuns;
   HeapBits& seen = gSeenBits;
   std::string fault;
 
   Verifier() {
     starts.clear();
     seen.clear();
+    runs.clear();
   }
 
   void fail(const std::string& what, const void* at) {
@@ -67,18 +72,27 @@ struct Verifier {
     }
   }
 
+  // Every entry of the free-run map must be a run the walk found, entered
+  // once: with as many entries as runs, the two are then the same. Checked
+  // by bits, not by sorting the map, as a heap of many runs is checked
+  // after every collection.
   void checkFreeRunMap() {
-    auto entered = freeRuns();
-    std::vector<std::pair<const char*, const char*>> mapped;
-    for (auto [size, start] : entered) mapped.emplace_back(heapAt(start), heapAt(start) + size);
-    std::sort(mapped.begin(), mapped.end());
-    if (std::adjacent_find(mapped.begin(), mapped.end()) != mapped.end()) {
-      fail("a free run entered twice", mapped.front().first);
-      return;
+    HeapBits& walked = gRunBits;
+    HeapBits& entered = gEnteredBits;
+    walked.clear();
+    entered.clear();
+    for (const auto& [start, end] : runs) walked.set(start);
+    size_t count = 0;
+    for (auto [size, start] : freeRuns()) {
+      const char* p = heapAt(start);
+      ++count;
+      if (!walked.test(p)) return fail("free-run map differs from the old space", p);
+      if (entered.test(p)) return fail("a free run entered twice", p);
+      entered.set(p);
+      if (heapAt(reinterpret_cast<const BlockHeader*>(p)->end) != p + size)
+        return fail("free-run map differs from the old space", p);
     }
-    for (size_t i = 1; i < mapped.size(); ++i)
-      if (mapped[i].first < mapped[i - 1].second) return fail("overlapping free runs", mapped[i].first);
-    if (mapped != runs) fail("free-run map differs from the old space", gHeap.oldStart);
+    if (count != runs.size()) fail("free-run map differs from the old space", gHeap.oldStart);
   }
 
   bool visit(const void* payload) {

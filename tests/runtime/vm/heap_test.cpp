@@ -704,6 +704,23 @@ TEST_F(Heap, VerifierCatchesBadReferences) {
   EXPECT_NE(verifyHeap().find("emptied survivor half"), std::string::npos);
   roots.blocks.pop_back();
   expectSound();
+
+  // The free-run map against the old space: a run taken as a block behind
+  // the map's back, and a run cut in two that the map still has whole.
+  ASSERT_EQ(freeRuns().size(), 1u);
+  auto* run = reinterpret_cast<BlockHeader*>(heapAt(freeRuns()[0].second));
+  const BlockHeader whole = *run;
+  run->marker = kBlockMarker;
+  EXPECT_NE(verifyHeap().find("free-run map differs"), std::string::npos);
+  *run = whole;
+  expectSound();
+  auto* cut = reinterpret_cast<BlockHeader*>(reinterpret_cast<char*>(run) + 40);
+  cut->marker = kFreeRunMarker;
+  cut->end = run->end;
+  run->end = heapOffset(cut);
+  EXPECT_NE(verifyHeap().find("free-run map differs"), std::string::npos);
+  *run = whole;
+  expectSound();
 }
 
 }  // namespace
