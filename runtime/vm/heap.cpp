@@ -434,12 +434,24 @@ void releaseUnmarkedOldOwners() {
   gOldOwners.resize(keep);
 }
 
+// The map's nodes of the last sweep, entered again for the runs of this one:
+// an old space of many runs is swept without a node allocated or freed each.
+std::vector<std::multimap<uint32_t, uint32_t>::node_type> gSpareRunNodes;
+
 void closeRun(char* start, char* end) {
   std::memset(start, 0, end - start);
   BlockHeader* h = reinterpret_cast<BlockHeader*>(start);
   h->marker = kFreeRunMarker;
   h->end = offsetOf(end);
-  gFreeRuns.emplace(static_cast<uint32_t>(end - start), offsetOf(start));
+  if (gSpareRunNodes.empty()) {
+    gFreeRuns.emplace(static_cast<uint32_t>(end - start), offsetOf(start));
+  } else {
+    auto node = std::move(gSpareRunNodes.back());
+    gSpareRunNodes.pop_back();
+    node.key() = static_cast<uint32_t>(end - start);
+    node.mapped() = offsetOf(start);
+    gFreeRuns.insert(std::move(node));
+  }
   gFreeRunBytes += end - start;
 }
 
@@ -827,7 +839,8 @@ bool placementPlanFits(PlanOrder order) {
   gPackBlocks.clear();
   gPlan.toRoom = gHeap.toLimit - gHeap.toCursor;
   gPlan.oldRoom = gHeap.oldLimit - gHeap.oldCursor;
-  gPlan.runs = gFreeRuns;
+  // A packed plan places from its own copy of the runs (packYoungBlocks).
+  if (!gPlan.packed) gPlan.runs = gFreeRuns;
   gPlan.refusedFrom = SIZE_MAX;
   gPlan.refusal = PlacementRefusal();
   const uint32_t tenuredSeen = gHeap.tenuredSeen;
@@ -988,7 +1001,8 @@ void fullCollect() {
 void sweepOldSpace() {
   // The map is rebuilt from the whole old space: a run still free from an
   // earlier sweep is found again by the walk and must not be entered twice.
-  gFreeRuns.clear();
+  gSpareRunNodes.reserve(gFreeRuns.size());
+  while (!gFreeRuns.empty()) gSpareRunNodes.push_back(gFreeRuns.extract(gFreeRuns.begin()));
   gFreeRunBytes = 0;
   releaseUnmarkedOldOwners();
   char* run = nullptr;
@@ -1008,6 +1022,7 @@ void sweepOldSpace() {
     p = next;
   }
   if (run) closeRun(run, p);
+  gSpareRunNodes.clear();
 }
 
 char* appendText(char* left, const char* right) {

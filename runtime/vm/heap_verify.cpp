@@ -9,6 +9,16 @@
 #include "runtime/vm/heap.h"
 #include "runtime/vm/object.h"
 
+// The verifier checks the heap; it does not steer a fuzzer. Its loops over
+// every block and reference are left out of the coverage a fuzzing build
+// counts, which made a check of a heap of many blocks cost several times its
+// work there.
+#if defined(__clang__)
+#define KV_VERIFIER_CODE __attribute__((no_sanitize("coverage")))
+#else
+#define KV_VERIFIER_CODE
+#endif
+
 namespace kv {
 namespace {
 
@@ -19,14 +29,14 @@ namespace {
 struct HeapBits {
   std::vector<uint64_t> words = std::vector<uint64_t>(kHeapSize / 8 / 64);
   std::vector<uint32_t> touched;
-  static size_t bit(const void* p) { return heapOffset(p) / 8; }
-  bool test(const void* p) const { return words[bit(p) / 64] >> (bit(p) % 64) & 1; }
-  void set(const void* p) {
+  KV_VERIFIER_CODE static size_t bit(const void* p) { return heapOffset(p) / 8; }
+  KV_VERIFIER_CODE bool test(const void* p) const { return words[bit(p) / 64] >> (bit(p) % 64) & 1; }
+  KV_VERIFIER_CODE void set(const void* p) {
     uint64_t& w = words[bit(p) / 64];
     if (w == 0) touched.push_back(static_cast<uint32_t>(bit(p) / 64));
     w |= uint64_t{1} << (bit(p) % 64);
   }
-  void clear() {
+  KV_VERIFIER_CODE void clear() {
     for (uint32_t i : touched) words[i] = 0;
     touched.clear();
   }
@@ -56,7 +66,7 @@ struct Verifier {
     fault = what + buf;
   }
 
-  void walk(const char* area, char* start, char* cursor, bool freeRunsAllowed) {
+  KV_VERIFIER_CODE void walk(const char* area, char* start, char* cursor, bool freeRunsAllowed) {
     char* p = start;
     while (p < cursor && fault.empty()) {
       BlockHeader* h = reinterpret_cast<BlockHeader*>(p);
@@ -76,7 +86,7 @@ struct Verifier {
   // once: with as many entries as runs, the two are then the same. Checked
   // by bits, not by sorting the map, as a heap of many runs is checked
   // after every collection.
-  void checkFreeRunMap() {
+  KV_VERIFIER_CODE void checkFreeRunMap() {
     HeapBits& walked = gRunBits;
     HeapBits& entered = gEnteredBits;
     walked.clear();
@@ -95,7 +105,7 @@ struct Verifier {
     if (count != runs.size()) fail("free-run map differs from the old space", gHeap.oldStart);
   }
 
-  bool visit(const void* payload) {
+  KV_VERIFIER_CODE bool visit(const void* payload) {
     const char* p = static_cast<const char*>(payload);
     bool live = (p >= gHeap.nurseryStart && p < gHeap.nurseryCursor) || (p >= gHeap.fromStart && p < gHeap.fromCursor) ||
                 (p >= gHeap.tenuredStart && p < gHeap.tenuredEnd) ||
@@ -121,7 +131,7 @@ Verifier* gVerifier = nullptr;
 
 }  // namespace
 
-bool verifyVisit(const void* payload) { return gVerifier && gVerifier->visit(payload); }
+KV_VERIFIER_CODE bool verifyVisit(const void* payload) { return gVerifier && gVerifier->visit(payload); }
 
 std::string verifyHeap() {
   Verifier v;
