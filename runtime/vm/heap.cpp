@@ -143,12 +143,15 @@ void noteOldCopy(size_t whole) {
 // collection that follows makes the same choices and refuses nothing.
 // How a plan orders the blocks it places: as the copy meets them, each in
 // the smallest fitting run first, or packed (see packYoungBlocks).
-enum class PlanOrder : uint8_t { Walk, RunsFirst, Packed };
+// PackedKeep: packed, and a nursery block that finds no place stays where it
+// is (the collection keeps the nursery) instead of failing the plan.
+enum class PlanOrder : uint8_t { Walk, RunsFirst, Packed, PackedKeep };
 
 struct PlacementPlan {
   bool active = false;
   bool runsFirst = false;
   bool packed = false;
+  bool keepNursery = false;
   size_t toRoom = 0;
   size_t oldRoom = 0;  // above the old space's cursor
   std::multimap<uint32_t, uint32_t> runs;
@@ -165,6 +168,9 @@ bool gRunsFirst = false;
 // The last full collection freed old-space bytes: the next minor collection
 // places its blocks by a packed plan (see minorCollect).
 bool gPackAfterFull = false;
+// The last minorCollectOnce made a plan that found no place for a block, and
+// moved nothing.
+bool gPlanRefused = false;
 
 // A packed plan: the young blocks the walk met (payload offset and bytes,
 // header included), and where each was given its place: the header's
@@ -178,6 +184,7 @@ struct PackedPlace {
 };
 constexpr uint32_t kPackedInHalf = 0;
 constexpr uint32_t kPackedAbove = 1;
+constexpr uint32_t kPackedStays = 2;
 std::unordered_map<uint32_t, PackedPlace> gPackedPlaces;
 // The collection under way puts each young block where the packed plan put it.
 bool gFollowPacked = false;
@@ -233,6 +240,10 @@ bool packYoungBlocks() {
       oldRoom -= whole;
       gPackedPlaces.emplace(block, PackedPlace{kPackedAbove, 0});
     } else if (!takeRun(block, whole, true)) {
+      if (gPlan.keepNursery && heapAt(block) < gHeap.nurseryEnd) {
+        gPackedPlaces.emplace(block, PackedPlace{kPackedStays, 0});
+        continue;
+      }
       gPlan.refusal.block = whole;
       gPlan.refusal.young = heapAt(block) < gHeap.nurseryEnd;
       gPlan.refusal.toRoom = toRoom;
@@ -258,6 +269,10 @@ char* placePackedCopy(char* block, const BlockHeader* h, size_t size) {
   auto found = gPackedPlaces.find(offsetOf(block));
   if (found == gPackedPlaces.end()) throw RuntimeError(kErrUnexpected);
   const PackedPlace place = found->second;
+  if (place.at == kPackedStays) {
+    if (h->age < kPromotionAge) noteEvacuation();
+    return nullptr;
+  }
   char* p;
   if (place.at == kPackedInHalf) {
     p = bump(gHeap.toCursor, gHeap.toLimit, size);
@@ -835,7 +850,8 @@ void clearWalkMarks() {
 bool placementPlanFits(PlanOrder order) {
   gPlan.active = true;
   gPlan.runsFirst = order == PlanOrder::RunsFirst;
-  gPlan.packed = order == PlanOrder::Packed;
+  gPlan.packed = order == PlanOrder::Packed || order == PlanOrder::PackedKeep;
+  gPlan.keepNursery = order == PlanOrder::PackedKeep;
   gPackBlocks.clear();
   gPlan.toRoom = gHeap.toLimit - gHeap.toCursor;
   gPlan.oldRoom = gHeap.oldLimit - gHeap.oldCursor;
@@ -875,7 +891,9 @@ bool minorCollectOnce(bool mayTenure, bool byPlan, PlanOrder order = PlanOrder::
   if (gHeap.collecting) throw RuntimeError(kErrUnexpected);
   gHeap.collecting = true;
   const size_t dead = settleTenuredStretch(mayTenure);
+  gPlanRefused = false;
   if (byPlan && !placementPlanFits(order)) {
+    gPlanRefused = true;
     gHeap.collecting = false;
     settleOrphanClasses();
     verifyAfterCollection("planned");
@@ -885,7 +903,7 @@ bool minorCollectOnce(bool mayTenure, bool byPlan, PlanOrder order = PlanOrder::
   ++gHeap.walkEpoch;
   gPlanned = byPlan;
   gRunsFirst = byPlan && order == PlanOrder::RunsFirst;
-  gFollowPacked = byPlan && order == PlanOrder::Packed;
+  gFollowPacked = byPlan && (order == PlanOrder::Packed || order == PlanOrder::PackedKeep);
   gFromLeft = gHeap.fromCursor - gHeap.fromStart - dead;
   gOldSureKnown = false;
   gOldRefusedFrom = SIZE_MAX;
@@ -917,7 +935,7 @@ bool minorCollectOnce(bool mayTenure, bool byPlan, PlanOrder order = PlanOrder::
   settleOrphanClasses();
   verifyAfterCollection("minor");
   // A plan that placed every block is followed to the letter.
-  if (byPlan && !placed) throw RuntimeError(kErrUnexpected);
+  if (byPlan && !placed && order != PlanOrder::PackedKeep) throw RuntimeError(kErrUnexpected);
   if (gDeferredError >= 0) {
     int32_t code = gDeferredError;
     gDeferredError = -1;
@@ -934,18 +952,27 @@ void minorCollect() {
   // the run of its own size. Met in the copy's order, blocks of other sizes
   // that wait for a run would take them first and lose the tails too short
   // for a block, for as long as they live; near the heap's capacity, a game
-  // that makes its owners again loses that much room at every remake.
-  if (gPackAfterFull) {
-    gPackAfterFull = false;
-    if (minorCollectOnce(true, true, PlanOrder::Packed)) return;
-  }
+  // that makes its owners again loses that much room at every remake. The
+  // nursery blocks a packed collection finds no place for stay where they
+  // are, as the quick rule leaves them, so that a stretch tenured in place
+  // can go back through packed collections too; a plan that finds no place
+  // for a survivor-half block moves nothing, and the quick rule goes on.
+  const bool pack = gPackAfterFull;
+  gPackAfterFull = false;
+  auto collectOnce = [pack](bool mayTenure) {
+    if (pack) {
+      if (minorCollectOnce(mayTenure, true, PlanOrder::PackedKeep)) return true;
+      if (!gPlanRefused) return false;
+    }
+    return minorCollectOnce(mayTenure, false);
+  };
   // The survivor half's blocks always find a place (see placeYoungCopy).
-  if (minorCollectOnce(true, false)) return;
+  if (collectOnce(true)) return;
   // A stretch tenured in place narrows both halves: it goes back first, at
   // the latest in the second collection, which empties its half.
   for (int i = 0; i < 2 && hasTenuredStretch(); ++i) {
     gThawWanted = gCrowded = true;
-    if (minorCollectOnce(false, false)) return;
+    if (collectOnce(false)) return;
   }
   // The old space's sure room refused blocks: the plan decides. The blocks
   // are packed first, the largest first, so that neither the order the copy

@@ -609,48 +609,55 @@ TEST_F(Heap, YoungBlocksThatFitOnlyPackedAreStillPlaced) {
 TEST_F(Heap, RunsOfDeadOwnersAreRefilledByBlocksOfTheirOwnSizeAfterAFullCollection) {
   // A game near the heap's capacity makes its owners again: 400 owners of 144
   // bytes die in a full old space and leave runs of their size between live
-  // blocks, while 400 kept blocks of 128 bytes past their promotion age wait
-  // in the survivor half for a run, and 400 new owners of 144 bytes lie in
-  // the nursery. Met in the copy's order, the kept blocks would take the runs
-  // and lose 16 bytes of each; placed largest first, the new owners fill the
-  // runs exactly and the kept blocks keep their half. Three remakes lose
-  // nothing.
-  setGcStress(false);
+  // blocks, while kept blocks of 128 bytes past their promotion age wait in
+  // the survivor half for a run, and 400 new owners of 144 bytes lie in the
+  // nursery. Met in the copy's order, the kept blocks would take the runs and
+  // lose 16 bytes of each; placed largest first, the new owners fill the runs
+  // exactly and the kept blocks keep their half. Three remakes lose nothing,
+  // with 400 kept blocks and with 7,000, which the old space's refusal makes
+  // a stretch tenured in place that goes back when the owners are made again.
   constexpr int kSets = 400;
-  for (int i = 0; i < kSets; ++i) {  // kept, never dropped: blocks of exactly 112 bytes of payload
-    auto* b = static_cast<int32_t*>(gcAllocYoungExact(112));
-    std::fill(b, b + 112 / 4, i);
-    roots.blocks.push_back(b);
-  }
-  std::vector<void*> owners;
-  for (int i = 0; i < kSets; ++i) {
-    roots.blocks.push_back(gcTryAllocOld(64));
-    owners.push_back(gcTryAllocOld(128));
-    ASSERT_NE(owners.back(), nullptr);
-  }
-  while (gHeap.oldLimit - gHeap.oldCursor > (2 << 20)) roots.blocks.push_back(gcTryAllocOld(1 << 20));
-  roots.blocks.push_back(gcTryAllocOld(gHeap.oldLimit - gHeap.oldCursor - sizeof(BlockHeader)));
-  const size_t lived = roots.blocks.size();
-  roots.blocks.insert(roots.blocks.end(), owners.begin(), owners.end());
-  for (int i = 0; i <= kPromotionAge; ++i) minorCollect();
-  ASSERT_TRUE(isYoung(roots.blocks[0]));
-  ASSERT_GE(headerOf(roots.blocks[0])->age, kPromotionAge);
-  for (int round = 1; round <= 3; ++round) {
-    SCOPED_TRACE(round);
-    roots.blocks.resize(lived);  // the owners die
-    fullCollect();
-    ASSERT_EQ(freeRuns().size(), static_cast<size_t>(kSets));
-    addSized(roots, kSets, 128, round * 1000);
-    minorCollect();
-    EXPECT_TRUE(freeRuns().empty());
-    EXPECT_TRUE(sizedIntact(roots, 0, kSets, 112, 0));
-    EXPECT_TRUE(sizedIntact(roots, lived, kSets, 128, round * 1000));
-    for (int i = 0; i < kSets; ++i) {
-      EXPECT_EQ(blockPayloadSize(roots.blocks[i]), 112u) << i;
-      EXPECT_FALSE(isYoung(roots.blocks[lived + i])) << i;
+  for (int keptCount : {400, 7000}) {
+    SCOPED_TRACE(keptCount);
+    kvtest::startOver(roots);
+    setGcStress(false);
+    for (int i = 0; i < keptCount; ++i) {  // kept, never dropped: blocks of exactly 112 bytes of payload
+      auto* b = static_cast<int32_t*>(gcAllocYoungExact(112));
+      std::fill(b, b + 112 / 4, i);
+      roots.blocks.push_back(b);
     }
+    std::vector<void*> owners;
+    for (int i = 0; i < kSets; ++i) {
+      roots.blocks.push_back(gcTryAllocOld(64));
+      owners.push_back(gcTryAllocOld(128));
+      ASSERT_NE(owners.back(), nullptr);
+    }
+    while (gHeap.oldLimit - gHeap.oldCursor > (2 << 20)) roots.blocks.push_back(gcTryAllocOld(1 << 20));
+    roots.blocks.push_back(gcTryAllocOld(gHeap.oldLimit - gHeap.oldCursor - sizeof(BlockHeader)));
+    const size_t lived = roots.blocks.size();
+    roots.blocks.insert(roots.blocks.end(), owners.begin(), owners.end());
+    for (int i = 0; i <= kPromotionAge + 1; ++i) minorCollect();
+    ASSERT_TRUE(isYoung(roots.blocks[0]));
+    ASSERT_GE(headerOf(roots.blocks[0])->age, kPromotionAge);
+    ASSERT_EQ(gHeap.tenuredEnd != gHeap.tenuredStart, keptCount > kSets);
+    for (int round = 1; round <= 3; ++round) {
+      SCOPED_TRACE(round);
+      roots.blocks.resize(lived);  // the owners die
+      fullCollect();
+      ASSERT_EQ(freeRuns().size(), static_cast<size_t>(kSets));
+      addSized(roots, kSets, 128, round * 1000);
+      minorCollect();
+      EXPECT_TRUE(freeRuns().empty());
+      EXPECT_TRUE(sizedIntact(roots, 0, keptCount, 112, 0));
+      EXPECT_TRUE(sizedIntact(roots, lived, kSets, 128, round * 1000));
+      int tailed = 0, young = 0;
+      for (int i = 0; i < keptCount; ++i) tailed += blockPayloadSize(roots.blocks[i]) != 112u;
+      for (int i = 0; i < kSets; ++i) young += isYoung(roots.blocks[lived + i]);
+      EXPECT_EQ(tailed, 0);
+      EXPECT_EQ(young, 0);
+    }
+    expectSound();
   }
-  expectSound();
 }
 
 TEST_F(Heap, AppendText) {
