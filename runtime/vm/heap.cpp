@@ -146,6 +146,7 @@ void noteOldCopy(size_t whole) {
 // PackedKeep: packed, and a nursery block that finds no place stays where it
 // is (the collection keeps the nursery) instead of failing the plan.
 enum class PlanOrder : uint8_t { Walk, RunsFirst, Packed, PackedKeep };
+bool packedOrder(PlanOrder order) { return order == PlanOrder::Packed || order == PlanOrder::PackedKeep; }
 
 struct PlacementPlan {
   bool active = false;
@@ -165,8 +166,8 @@ bool gPlanned = false;
 // The collection under way puts each young block in the old space's smallest
 // fitting run before anywhere else (see minorCollect).
 bool gRunsFirst = false;
-// The last full collection freed old-space bytes: the next minor collection
-// places its blocks by a packed plan (see minorCollect).
+// The last full collection freed old-space bytes near the heap's capacity:
+// the next minor collection packs its blocks (see minorCollect).
 bool gPackAfterFull = false;
 // The last minorCollectOnce made a plan that found no place for a block, and
 // moved nothing.
@@ -850,7 +851,7 @@ void clearWalkMarks() {
 bool placementPlanFits(PlanOrder order) {
   gPlan.active = true;
   gPlan.runsFirst = order == PlanOrder::RunsFirst;
-  gPlan.packed = order == PlanOrder::Packed || order == PlanOrder::PackedKeep;
+  gPlan.packed = packedOrder(order);
   gPlan.keepNursery = order == PlanOrder::PackedKeep;
   gPackBlocks.clear();
   gPlan.toRoom = gHeap.toLimit - gHeap.toCursor;
@@ -903,7 +904,7 @@ bool minorCollectOnce(bool mayTenure, bool byPlan, PlanOrder order = PlanOrder::
   ++gHeap.walkEpoch;
   gPlanned = byPlan;
   gRunsFirst = byPlan && order == PlanOrder::RunsFirst;
-  gFollowPacked = byPlan && (order == PlanOrder::Packed || order == PlanOrder::PackedKeep);
+  gFollowPacked = byPlan && packedOrder(order);
   gFromLeft = gHeap.fromCursor - gHeap.fromStart - dead;
   gOldSureKnown = false;
   gOldRefusedFrom = SIZE_MAX;

@@ -504,13 +504,18 @@ TEST_F(Heap, MinorCollectionPlacesEveryBlockThatARoomOrFittingRunHoldsAndRaises8
 // of `dead` bytes, and the rest of it with live blocks, then collects: what the old
 // space has free is then `runs` runs of the dead blocks' size, and nothing above its
 // cursor.
+// Live blocks for the rest of the old space, to its last byte.
+void fillOldSpace(Roots& roots) {
+  while (gHeap.oldLimit - gHeap.oldCursor > (2 << 20)) roots.blocks.push_back(gcTryAllocOld(1 << 20));
+  roots.blocks.push_back(gcTryAllocOld(gHeap.oldLimit - gHeap.oldCursor - sizeof(BlockHeader)));
+}
+
 void oldSpaceOfRuns(Roots& roots, int runs, size_t dead) {
   for (int i = 0; i < runs; ++i) {
     roots.blocks.push_back(gcTryAllocOld(64));
     ASSERT_NE(gcTryAllocOld(dead), nullptr);
   }
-  while (gHeap.oldLimit - gHeap.oldCursor > (2 << 20)) roots.blocks.push_back(gcTryAllocOld(1 << 20));
-  roots.blocks.push_back(gcTryAllocOld(gHeap.oldLimit - gHeap.oldCursor - sizeof(BlockHeader)));
+  fillOldSpace(roots);
   fullCollect();
   ASSERT_EQ(freeRuns().size(), static_cast<size_t>(runs));
 }
@@ -632,8 +637,7 @@ TEST_F(Heap, RunsOfDeadOwnersAreRefilledByBlocksOfTheirOwnSizeAfterAFullCollecti
       owners.push_back(gcTryAllocOld(128));
       ASSERT_NE(owners.back(), nullptr);
     }
-    while (gHeap.oldLimit - gHeap.oldCursor > (2 << 20)) roots.blocks.push_back(gcTryAllocOld(1 << 20));
-    roots.blocks.push_back(gcTryAllocOld(gHeap.oldLimit - gHeap.oldCursor - sizeof(BlockHeader)));
+    fillOldSpace(roots);
     const size_t lived = roots.blocks.size();
     roots.blocks.insert(roots.blocks.end(), owners.begin(), owners.end());
     for (int i = 0; i <= kPromotionAge + 1; ++i) minorCollect();
